@@ -1,1 +1,115 @@
+#include "command_line.h"
 
+#include <charconv>
+
+#include "startup/locale.h"
+
+namespace arbor::cli {
+namespace {
+
+constexpr const char* kOverview =
+    "Usage: arbor COMMAND [options]\n"
+    "\n"
+    "Arbor runs programs of a tree-structured beginners' language, delivered as\n"
+    "Windows executables with a program image, natively on Linux.\n"
+    "\n"
+    "Commands:\n"
+    "  run PROGRAM [options] [-- arguments]   run a program\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help      show this help (arbor run --help for the options of run)\n"
+    "  --version       show the version\n";
+
+constexpr const char* kRunHelp =
+    "Usage: arbor run PROGRAM [options] [-- arguments]\n"
+    "\n"
+    "Runs PROGRAM: a Windows executable with a .lmbprg section, or a raw program\n"
+    "image (a file starting with ZID or REL). Arguments after -- are given to\n"
+    "the program. The exit code is the program's own; 251 means the program\n"
+    "image is missing or damaged, 253 that memory ran out.\n"
+    "\n"
+    "Options:\n"
+    "  --language ID        the language of the program's texts: a primary\n"
+    "                       language id (5, 0x1B) or a two-letter code (cs, de);\n"
+    "                       default: the language of the user's locale, else English\n"
+    "  --headless           run without a window or sound device\n"
+    "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
+    "                       when the program needs more than MIB mebibytes\n"
+    "  -h, --help           show this help\n";
+
+bool ParseSize(const std::string& text, std::size_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+Parsed Fail(std::string message) {
+  Parsed p;
+  p.action = Action::Error;
+  p.error = std::move(message);
+  return p;
+}
+
+Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
+  Parsed p;
+  p.action = Action::Run;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--") {
+      p.run.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    } else if (a == "-h" || a == "--help") {
+      p.action = Action::Help;
+      p.help_topic = "run";
+      return p;
+    } else if (a == "--headless") {
+      p.headless = true;
+    } else if (a == "--language") {
+      if (!value(v)) return Fail("--language needs a language id or code");
+      auto id = ParseLanguageOption(v);
+      if (!id) return Fail("--language: '" + v + "' is not a language id or two-letter code");
+      p.run.language = id;
+    } else if (a == "--memory-limit") {
+      std::size_t mib = 0;
+      if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))
+        return Fail("--memory-limit needs a number of mebibytes");
+      p.run.memory_limit_bytes = mib << 20;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Fail("run: unknown option '" + a + "' (see arbor run --help)");
+    } else if (p.run.program.empty()) {
+      p.run.program = a;
+    } else {
+      return Fail("run: more than one program given ('" + a + "'); put program arguments after --");
+    }
+  }
+  if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
+  return p;
+}
+
+}  // namespace
+
+Parsed Parse(const std::vector<std::string>& args) {
+  Parsed p;
+  if (args.empty()) return p;
+  const std::string& command = args[0];
+  if (command == "-h" || command == "--help" || command == "help") {
+    p.help_topic = args.size() > 1 ? args[1] : "";
+    return p;
+  }
+  if (command == "--version") {
+    p.action = Action::Version;
+    return p;
+  }
+  if (command == "run") return ParseRun(args, 1);
+  return Fail("unknown command '" + command + "' (see arbor --help)");
+}
+
+std::string HelpText(const std::string& topic) { return topic == "run" ? kRunHelp : kOverview; }
+
+}  // namespace arbor::cli

@@ -1,1 +1,29 @@
-int main() { return 0; }
+// arbor: the command line of the player.
+#include <iostream>
+
+#include "command_line.h"
+#include "startup/startup.h"
+
+int main(int argc, char** argv) {
+  using namespace arbor::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << HelpText("");
+    return 2;
+  }
+  Parsed parsed = Parse(args);
+  switch (parsed.action) {
+    case Action::Help:
+      std::cout << HelpText(parsed.help_topic);
+      return 0;
+    case Action::Version:
+      std::cout << "arbor 0.1\n";
+      return 0;
+    case Action::Error:
+      std::cerr << "arbor: " << parsed.error << '\n';
+      return 2;
+    case Action::Run:
+      arbor::ProgramEntry(parsed.run);
+  }
+  return 2;
+}

@@ -25,6 +25,9 @@ void* MemoryResize(void* block, std::ptrdiff_t size);
 void MemoryFree(void* block);
 
 // Releases the large-block heap; called on the way out of the process.
+// Everything the allocator took from the system goes back: every block handed
+// out before is invalid afterwards (freeing one is ignored). The cap and the
+// out-of-memory handler stay; the next allocation starts afresh.
 void MemoryStop();
 
 // Caps the bytes the allocator may take from the system (0 = no cap). Past the
@@ -41,7 +44,16 @@ struct MemoryBlockInfo {
   bool small;              // from a size class
   std::size_t block_size;  // class block size, or the heap block's rounded size
 };
+// Describes a live block; anything else (none, freed, foreign, or a pointer
+// into the middle of a block) gives {false, 0}.
 MemoryBlockInfo MemoryInspect(const void* block);
 std::size_t MemoryCommittedPages(std::size_t block_size);  // pages held by a class
+
+struct MemoryStats {
+  std::size_t system_bytes;  // counted against the cap: regions and heap blocks
+  std::size_t regions;       // 1 MiB regions held, the kept-empty one included
+  std::size_t heap_blocks;   // live blocks from the heap
+};
+MemoryStats MemoryGetStats();
 
 }  // namespace arbor

@@ -1,0 +1,25 @@
+// Parsing of the arbor command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "startup/startup.h"
+
+namespace arbor::cli {
+
+enum class Action { Help, Version, Run, Error };
+
+struct Parsed {
+  Action action = Action::Help;
+  std::string help_topic;  // "" for the overview, or a subcommand
+  std::string error;       // for Action::Error
+  StartOptions run;
+  bool headless = false;
+};
+
+Parsed Parse(const std::vector<std::string>& args);
+
+std::string HelpText(const std::string& topic);
+
+}  // namespace arbor::cli

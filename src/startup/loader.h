@@ -1,0 +1,51 @@
+// Turns a checked program image into the value lists and node tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interp/value_lists.h"
+#include "startup/image_container.h"
+#include "startup/locale.h"
+#include "startup/node_table.h"
+#include "values/text.h"
+
+namespace arbor {
+
+// Where each language row's texts are and how far reading has got. All
+// offsets are into the TEXT group and were checked when the image was loaded.
+struct TextCursors {
+  static constexpr std::int64_t kNone = -1;
+  std::array<std::int64_t, kLanguageRows> block_start{};  // first text of the row's block
+  std::array<std::int64_t, kLanguageRows> cursor{};
+  std::int32_t counter = 0;  // the number of the next text
+  std::int32_t count = 0;    // texts per language block
+
+  void Rewind();  // every cursor back to its block's first text, counter 0
+};
+
+struct ImageState {
+  std::vector<std::uint8_t> bytes;  // the image; media values point into it
+  ImageLayout layout;
+  NodeTable global, local, program;
+  TextCursors text;
+  std::int32_t texts_end = 0;         // end of the loaded texts in the text list
+  std::int32_t global_lists_end = 0;  // end of the global text list elements
+};
+
+// Loads the image in `state.bytes` into `values`. On a damaged image returns
+// false with `reason` naming the group or record; nothing outside the image
+// is ever read.
+bool LoadImage(ImageState& state, ValueLists& values, std::string& reason);
+
+// The next text of the TEXT group in the selected language (with the
+// fallback rows), numbered by the text counter; every row's cursor advances.
+Text ReadNextText(ImageState& state);
+
+// The number that a literal's subtree spells (digits, "-", ".", "E"), or,
+// when it spells nothing, the literal's name text.
+double SpellNumberLiteral(const NodeTable& table, int node, const ValueList<Text>& texts);
+
+}  // namespace arbor

@@ -1,0 +1,118 @@
+#include "startup/startup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include <unicode/ucnv.h>
+
+#include "startup/image_container.h"
+#include "startup/locale.h"
+#include "startup/memory.h"
+
+namespace arbor {
+
+bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                     std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = std::string("cannot open the program: ") + std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    reason = "cannot read the program";
+    return false;
+  }
+  return true;
+}
+
+StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
+                             std::vector<std::uint8_t> file) {
+  StartResult result;
+  std::string reason;
+  ImageLocation where;
+  if (!LocateImage(file, where, reason)) {
+    result.exit_code = kExitDamagedImage;
+    result.message = name + ": " + reason;
+    return result;
+  }
+  if (where.offset == 0 && where.size == file.size()) {
+    runtime.image.bytes = std::move(file);
+  } else {
+    runtime.image.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(where.offset),
+                               file.begin() + static_cast<std::ptrdiff_t>(where.offset + where.size));
+  }
+  if (!LoadImage(runtime.image, runtime.values, reason)) {
+    result.exit_code = kExitDamagedImage;
+    result.message = name + ": " + reason;
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
+  ChooseStartLanguage(options.language);
+  MemorySetOutOfMemoryHandler(OutOfMemory);
+  MemorySetLimit(options.memory_limit_bytes);
+  if (!MemoryStart()) return {false, kExitOutOfMemory, options.program + ": cannot start the allocator"};
+  runtime.startup.ProgramPath = options.program;
+  std::vector<std::uint8_t> file;
+  std::string reason;
+  if (!ReadProgramFile(options.program, file, reason))
+    return {false, kExitDamagedImage, options.program + ": " + reason};
+  return LoadProgramBytes(runtime, options.program, std::move(file));
+}
+
+void ProgramEntry(const StartOptions& options) {
+  static Runtime runtime;  // lives until the process ends; media point into its image
+  StartResult start = StartProgram(runtime, options);
+  if (!start.ok) {
+    std::cerr << "arbor: " << start.message << '\n';
+    ExitProgram(start.exit_code);
+  }
+  // Compiling and running the program's functions come next; a program
+  // that runs nothing ends with the exit code it has.
+  ExitProgram(runtime.startup.ExitCode);
+}
+
+void ExitProgram(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  MemoryStop();
+  std::_Exit(code);
+}
+
+namespace {
+
+// Into a fixed buffer: memory has run out, so nothing is allocated here
+// through the player's allocator.
+void WriteInUtf8(std::FILE* out, std::string_view text, std::uint32_t code_page) {
+  char utf8[512];
+  char name[24];
+  std::snprintf(name, sizeof name, "windows-%u", code_page);
+  UErrorCode error = U_ZERO_ERROR;
+  std::int32_t n = ucnv_convert("UTF-8", name, utf8, sizeof utf8 - 1, text.data(),
+                                static_cast<std::int32_t>(text.size()), &error);
+  if (U_FAILURE(error)) std::fwrite(text.data(), 1, text.size(), out);
+  else std::fwrite(utf8, 1, static_cast<std::size_t>(n), out);
+}
+
+}  // namespace
+
+void OutOfMemory() {
+  const LanguageMessages& messages = *g_locale.rows[g_locale.LanguageIndex].messages;
+  std::fputs("arbor: ", stderr);
+  WriteInUtf8(stderr, messages.out_of_memory_caption, g_locale.ActiveCodePage);
+  std::fputs(": ", stderr);
+  WriteInUtf8(stderr, messages.out_of_memory_text, g_locale.ActiveCodePage);
+  std::fputs("\n", stderr);
+  ExitProgram(kExitOutOfMemory);
+}
+
+}  // namespace arbor

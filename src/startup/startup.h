@@ -1,0 +1,56 @@
+// Process entry and exit: choose the language, start the allocator, find and
+// load the program image, run, and end with the program's exit code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startup/runtime.h"
+
+namespace arbor {
+
+// Exit codes of a failed start.
+inline constexpr int kExitDamagedImage = 251;
+inline constexpr int kExitNoWindow = 252;
+inline constexpr int kExitOutOfMemory = 253;
+
+struct StartOptions {
+  std::string program;  // the file holding the image
+  std::optional<std::uint32_t> language;
+  std::vector<std::string> arguments;  // given to the program
+  std::size_t memory_limit_bytes = 0;  // 0: no limit
+};
+
+struct StartResult {
+  bool ok = false;
+  int exit_code = 0;
+  std::string message;  // one line naming the file and the reason
+};
+
+// Reads the file and returns its bytes; false with a reason when it cannot.
+bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                     std::string& reason);
+
+// The start-up steps up to and including loading the image into `runtime`.
+StartResult StartProgram(Runtime& runtime, const StartOptions& options);
+
+// Loads an image already in memory (a file's bytes: an executable or a raw
+// image); `name` is used in messages.
+StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
+                             std::vector<std::uint8_t> file);
+
+// Runs a program from start to end and ends the process; never returns.
+[[noreturn]] void ProgramEntry(const StartOptions& options);
+
+// The only way out of a run: releases what start-up holds and ends the
+// process with the code.
+[[noreturn]] void ExitProgram(int code);
+
+// Shows the out-of-memory message in the selected language and exits
+// with 253.
+[[noreturn]] void OutOfMemory();
+
+}  // namespace arbor
