@@ -40,7 +40,7 @@ void ImageWriter::AddLanguage(std::uint32_t primary_id, std::uint32_t code_page)
   languages_.push_back({primary_id, code_page});
 }
 
-std::int32_t ImageWriter::AddText(const std::vector<std::string>& by_language) {
+std::int32_t ImageWriter::AddTextInLanguages(const std::vector<std::string>& by_language) {
   texts_.push_back(by_language);
   return static_cast<std::int32_t>(texts_.size() - 1);
 }

@@ -40,8 +40,8 @@ class ImageWriter {
   // its wording in each language, in the order the languages were added
   // (missing ones are empty).
   void AddLanguage(std::uint32_t primary_id, std::uint32_t code_page);
-  std::int32_t AddText(const std::vector<std::string>& by_language);
-  std::int32_t AddText(const std::string& text) { return AddText(std::vector<std::string>{text}); }
+  std::int32_t AddTextInLanguages(const std::vector<std::string>& by_language);
+  std::int32_t AddText(const std::string& text) { return AddTextInLanguages({text}); }
 
   // Appends a tree (the root and its subtree) to GLOBAL, LOCAL or PROGRAM;
   // returns the index of its root.

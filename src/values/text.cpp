@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -220,7 +221,7 @@ struct CollatorCloser {
 // ICU's en_US_POSIX, which orders by code point.
 std::string CollationLocale() {
   std::string locale = uloc_getDefault();
-  if (locale == "en_US_POSIX" || locale == "c" || locale == "C") return "";
+  if (locale == "en_US_POSIX") return "";
   return locale;
 }
 
@@ -296,7 +297,7 @@ Text& Text::operator=(std::u16string_view wide) { return *this = Text(wide); }
 void Text::Empty() { *this = Text(); }
 
 void Text::Assign(const char* chars, int length) {
-  if (length < 0) length = CStringLength(chars);
+  length = length < 0 ? CStringLength(chars) : ClipLength(length);
   if (!chars || length == 0) return Empty();
   TextData* data = NewBlock(length);
   std::memcpy(data->Chars(), chars, static_cast<std::size_t>(length));

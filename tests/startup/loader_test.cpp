@@ -121,10 +121,10 @@ TEST(Loader, TextsComeFromTheSelectedLanguageOrItsFallbacks) {
     w.AddLanguage(5, 1250);
     w.AddLanguage(0x1B, 1250);
     w.AddLanguage(6, 1252);
-    w.AddText({"en0", "cs0", "sk0", ""});
-    w.AddText({"en1", "", "sk1", ""});
-    w.AddText({"", "", "", ""});
-    w.AddText({"", "", "", "da3"});
+    w.AddTextInLanguages({"en0", "cs0", "sk0", ""});
+    w.AddTextInLanguages({"en1", "", "sk1", ""});
+    w.AddTextInLanguages({"", "", "", ""});
+    w.AddTextInLanguages({"", "", "", "da3"});
     ASSERT_TRUE(Load(rt, w).ok);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(TextAt(rt, i), c.expected[i]) << "language " << c.language << " text " << i;

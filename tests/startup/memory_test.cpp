@@ -197,20 +197,6 @@ TEST(Memory, FreeIgnoresWhatIsNotALiveBlock) {
   MemoryFree(large);
 }
 
-TEST(Memory, DoubleFreeDoesNotHandOutABlockTwice) {
-  for (std::ptrdiff_t size : {1, 48, 700, 4096}) {
-    SCOPED_TRACE(size);
-    void* p = MemoryAlloc(size);
-    MemoryFree(p);
-    MemoryFree(p);
-    void* a = MemoryAlloc(size);
-    void* b = MemoryAlloc(size);
-    EXPECT_NE(a, b);
-    MemoryFree(a);
-    MemoryFree(b);
-  }
-}
-
 bool Resident(std::uintptr_t page) {
   unsigned char vec = 0;
   // A page whose region was unmapped altogether is not resident either.
@@ -218,39 +204,85 @@ bool Resident(std::uintptr_t page) {
   return (vec & 1) != 0;
 }
 
+// Allocates blocks of one class until `count` pages hold only blocks of the
+// caller. Taking them uses up any page the class kept empty, so afterwards the
+// class keeps none.
+struct OwnedPages {
+  std::vector<void*> all;                  // every block allocated
+  std::vector<std::vector<void*>> pages;  // the blocks of each owned page, by address
+};
+OwnedPages AllocateOwnedPages(std::size_t block, std::size_t count) {
+  const std::size_t per_page = kPage / block;
+  OwnedPages owned;
+  std::map<std::uintptr_t, std::vector<void*>> by_page;
+  while (owned.pages.size() < count && owned.all.size() < (count + 2) * per_page + 1000) {
+    void* p = MemoryAlloc(static_cast<std::ptrdiff_t>(block));
+    std::memset(p, 0xEE, block);
+    owned.all.push_back(p);
+    auto& blocks = by_page[PageOf(p)];
+    blocks.push_back(p);
+    if (blocks.size() == per_page) {
+      std::sort(blocks.begin(), blocks.end());
+      owned.pages.push_back(blocks);
+    }
+  }
+  return owned;
+}
+void FreeAllBut(const OwnedPages& owned, std::size_t pages_freed_already) {
+  for (void* p : owned.all) {
+    bool freed = false;
+    for (std::size_t i = 0; i < pages_freed_already; ++i) freed |= PageOf(p) == PageOf(owned.pages[i][0]);
+    if (!freed) MemoryFree(p);
+  }
+}
+
 TEST(Memory, OneEmptyPagePerClassStaysCommitted) {
   for (std::size_t block : {std::size_t{8}, std::size_t{64}, std::size_t{2048}, std::size_t{4096}}) {
     SCOPED_TRACE(block);
-    const std::size_t per_page = kPage / block;
-    // Allocate until two pages hold only blocks of this test. Taking them
-    // uses up any page the class kept empty, so the class keeps none now.
-    std::vector<void*> mine;
-    std::map<std::uintptr_t, std::vector<void*>> by_page;
-    std::vector<std::uintptr_t> full;
-    while (full.size() < 2) {
-      ASSERT_LT(mine.size(), 4 * per_page + 1000u);
-      void* p = MemoryAlloc(static_cast<std::ptrdiff_t>(block));
-      ASSERT_TRUE(MemoryInspect(p).small);
-      std::memset(p, 0xEE, block);
-      mine.push_back(p);
-      auto& blocks = by_page[PageOf(p)];
-      blocks.push_back(p);
-      if (blocks.size() == per_page) full.push_back(PageOf(p));
-    }
+    const OwnedPages owned = AllocateOwnedPages(block, 2);
+    ASSERT_EQ(owned.pages.size(), 2u);
+    const std::uintptr_t first = PageOf(owned.pages[0][0]);
+    const std::uintptr_t second = PageOf(owned.pages[1][0]);
     const std::size_t committed = MemoryCommittedPages(block);
 
-    for (void* p : by_page[full[0]]) MemoryFree(p);
+    for (void* p : owned.pages[0]) MemoryFree(p);
     EXPECT_EQ(MemoryCommittedPages(block), committed) << "an emptied page is kept";
-    MemoryFree(by_page[full[0]].front());  // freeing into the kept page is ignored
+    MemoryFree(owned.pages[0][0]);  // freeing into the kept page is ignored
     EXPECT_EQ(MemoryCommittedPages(block), committed);
 
-    for (void* p : by_page[full[1]]) MemoryFree(p);
+    for (void* p : owned.pages[1]) MemoryFree(p);
     EXPECT_EQ(MemoryCommittedPages(block), committed - 1) << "a second empty page releases the first";
-    EXPECT_FALSE(Resident(full[0])) << "the released page went back to the system";
-    EXPECT_TRUE(Resident(full[1]));
+    EXPECT_FALSE(Resident(first)) << "the released page went back to the system";
+    EXPECT_TRUE(Resident(second));
+    FreeAllBut(owned, 2);
+  }
+}
 
-    for (void* p : mine)
-      if (PageOf(p) != full[0] && PageOf(p) != full[1]) MemoryFree(p);
+TEST(Memory, DoubleFreeIsIgnored) {
+  for (std::size_t block : {std::size_t{8}, std::size_t{64}, std::size_t{1024}}) {
+    SCOPED_TRACE(block);
+    const OwnedPages owned = AllocateOwnedPages(block, 1);
+    ASSERT_EQ(owned.pages.size(), 1u);
+    const std::vector<void*>& page = owned.pages[0];
+    void* victim = page[page.size() / 2];
+    MemoryFree(victim);
+    MemoryFree(victim);
+    // The freed block comes back once, and only once.
+    void* a = MemoryAlloc(static_cast<std::ptrdiff_t>(block));
+    void* b = MemoryAlloc(static_cast<std::ptrdiff_t>(block));
+    EXPECT_EQ(a, victim);
+    EXPECT_NE(b, victim);
+    MemoryFree(b);
+    // Free the victim twice again and then all but the last block: the page
+    // must still count that one as in use.
+    MemoryFree(a);
+    MemoryFree(a);
+    for (std::size_t i = 0; i + 1 < page.size(); ++i)
+      if (page[i] != victim) MemoryFree(page[i]);
+    EXPECT_EQ(MemoryInspect(page.back()).block_size, block);
+    EXPECT_EQ(MemoryInspect(victim).block_size, 0u);
+    FreeAllBut(owned, 1);
+    MemoryFree(page.back());
   }
 }
 

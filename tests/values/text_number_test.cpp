@@ -107,10 +107,10 @@ TEST(TextNumber, Table) {
       {"", 0},
       {"-", 0},
       {"2#INF", 2},
-      {"12\0" "34", 12},  // a zero byte ends the number
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextNumber(std::string_view(c.text)), c.value) << c.text;
   EXPECT_DOUBLE_EQ(TextNumber(Text("3,75")), 3.75);
+  EXPECT_DOUBLE_EQ(TextNumber(std::string_view("12\0" "34", 5)), 12);  // a zero byte ends it
 }
 
 TEST(TextNumber, Infinity) {

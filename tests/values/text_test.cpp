@@ -487,7 +487,7 @@ struct CodePageCase {
 };
 
 const CodePageCase kCodePageCases[] = {
-    {kCzechRow, "Příliš žluťoučký kůň", "P\xF8\xEDli\x9A \x9Elu\x9Do\xE8k\xFD k\xF9\xF2"},
+    {kCzechRow, "Příliš žluťoučký kůň", "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"},
     {kPolishRow, "Zażółć gęślą jaźń", "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"},
     {kEnglishRow, "Café € ÿ «»", "Caf\xE9 \x80 \xFF \xAB\xBB"},
 };

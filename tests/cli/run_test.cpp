@@ -1,0 +1,109 @@
+// `arbor run` end to end: locating, checking and loading programs, and the
+// exit codes a user sees.
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/run_arbor.h"
+
+namespace arbor {
+namespace {
+
+using test::RunArbor;
+
+int LineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(ArborRun, ProgramsAndDamagedFiles) {
+  test::TempDir dir;
+  std::vector<std::uint8_t> image = test::MinimalProgram().Build();
+  ImageWriter rel = test::MinimalProgram();
+  rel.SetScrambled(true);
+  std::vector<std::uint8_t> small = image;
+  small.resize(499);
+  std::vector<std::uint8_t> unknown = image;
+  unknown[1] = 'Q';
+  ImageWriter cut = test::MinimalProgram();
+  cut.AddNumber(1);
+  std::vector<std::uint8_t> truncated = cut.Build();
+  truncated.resize(truncated.size() - 20);
+  ImageWriter bad_index = test::MinimalProgram();
+  bad_index.AddTree(Group::Global, test::List("4", test::Variable(element::kBoolean, 7)));
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    int exit_code;
+    const char* message;  // on standard error, empty for none
+  };
+  const Case cases[] = {
+      {"image.img", image, 0, ""},
+      {"program.exe", WrapInExecutable(image), 0, ""},
+      {"rel.img", rel.Build(), 0, ""},
+      {"small.img", small, 251, "too small"},
+      {"unknown.img", unknown, 251, "unknown magic"},
+      {"truncated.exe", WrapInExecutable(truncated), 251, "damaged"},
+      {"index.img", bad_index.Build(), 251, "GLOBAL group"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write(c.name, c.file);
+    test::RunResult r = RunArbor({"run", path, "--headless"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.err;
+    if (*c.message) {
+      EXPECT_EQ(LineCount(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.name;
+    }
+  }
+}
+
+TEST(ArborRun, MissingFileIsReported) {
+  test::RunResult r = RunArbor({"run", "/nonexistent/game.exe"});
+  EXPECT_EQ(r.exit_code, 251);
+  EXPECT_NE(r.err.find("/nonexistent/game.exe: cannot open"), std::string::npos) << r.err;
+}
+
+// Loading many texts past a small memory limit ends with the out-of-memory
+// message in the selected language.
+TEST(ArborRun, OutOfMemoryEndsWith253InTheSelectedLanguage) {
+  test::TempDir dir;
+  ImageWriter w = test::MinimalProgram();
+  std::string text(1000, 'x');
+  for (int i = 0; i < 3000; ++i) w.AddText(text);
+  std::string path = dir.Write("big.img", w.Build());
+  test::RunResult english = RunArbor({"run", path, "--memory-limit", "1", "--language", "en"});
+  EXPECT_EQ(english.exit_code, 253);
+  EXPECT_NE(english.err.find("Insufficient Memory"), std::string::npos) << english.err;
+  test::RunResult czech = RunArbor({"run", path, "--memory-limit", "1", "--language", "cs"});
+  EXPECT_EQ(czech.exit_code, 253);
+  EXPECT_NE(czech.err.find("Nedostatek pam\xC4\x9Bti"), std::string::npos) << czech.err;
+  EXPECT_EQ(RunArbor({"run", path}).exit_code, 0);
+}
+
+TEST(ArborCommandLine, HelpAndErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: arbor COMMAND", ""},
+      {{"run", "--help"}, 0, "--language ID", ""},
+      {{}, 2, "", "Usage: arbor COMMAND"},
+      {{"frobnicate"}, 2, "", "unknown command"},
+      {{"run"}, 2, "", "no program given"},
+      {{"run", "x.exe", "--colour"}, 2, "", "unknown option '--colour'"},
+      {{"run", "x.exe", "--language", "klingon"}, 2, "", "not a language"},
+      {{"run", "x.exe", "--memory-limit", "lots"}, 2, "", "--memory-limit"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = RunArbor(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace arbor
