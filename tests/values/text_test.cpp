@@ -97,7 +97,8 @@ TEST(Text, CopiesShareAndReleaseTheBlock) {
     c = b;
     EXPECT_TRUE(c.SameBlock(a));
     EXPECT_EQ(a.RefCount(), 3u);
-    c = c;  // assignment to itself keeps the reference
+    Text& same = c;
+    c = same;  // assignment to itself keeps the reference
     EXPECT_EQ(a.RefCount(), 3u);
   }
   EXPECT_EQ(a.RefCount(), 1u);
