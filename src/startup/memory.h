@@ -13,6 +13,8 @@ namespace arbor {
 bool MemoryStart();
 
 // A block of at least `size` bytes (a size below 1 counts as 1), not zeroed.
+// Aligned for any type that fits in it (small blocks on their block size,
+// heap blocks on 16 bytes).
 void* MemoryAlloc(std::ptrdiff_t size);
 
 // With no block: allocates (a size of 0 or less gives none). With a size of 0
