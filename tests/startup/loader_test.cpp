@@ -389,3 +389,39 @@ TEST(Loader, EveryTruncationIsSafe) {
 
 }  // namespace
 }  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// Random damage anywhere in an image is refused or loaded, never read past
+// (the sanitizer build turns any stray read into a failure).
+TEST(Loader, RandomlyDamagedImagesAreSafe) {
+  ImageWriter w = MinimalProgram();
+  w.AddLanguage(5, 1250);
+  w.AddNumber(2.5);
+  w.AddTextInLanguages({"a", "b"});
+  w.AddBoolean(true);
+  w.AddRecord(Group::Picture, test::IconRecord(6));
+  w.AddRecord(Group::Map, test::MapRecord(3, 2));
+  w.AddRecord(Group::Backgrnd, {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 9});
+  w.AddRecord(Group::Sprite, test::SpriteRecord(2, 1));
+  w.AddRecord(Group::Sound, test::SoundRecord(2, 24, 4));
+  w.AddRecord(Group::Music, {3, 0, 0, 0, 'M', 'T', 'h'});
+  w.AddTree(Group::Global, List("4", Variable(element::kNumber, 0), 0, 0));
+  const std::vector<std::uint8_t> image = w.Build();
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    Runtime rt;
+    rt.image.bytes = image;
+    for (int k = 0, n = 1 + next() % 4; k < n; ++k) {
+      std::size_t at = 16 + next() % (image.size() - 16);
+      rt.image.bytes[at] = static_cast<std::uint8_t>(next() >> 24);
+    }
+    std::string reason;
+    if (!LoadImage(rt.image, rt.values, reason)) EXPECT_NE(reason, "");
+  }
+}
+
+}  // namespace
+}  // namespace arbor

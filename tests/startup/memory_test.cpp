@@ -394,11 +394,17 @@ TEST(Memory, RandomOperationsMatchAShadowModel) {
   for (const Live& b : live) MemoryFree(b.p);
 
   // Nothing leaked: the heap blocks are gone, each class holds at most one
-  // more (kept) page, and at most one more (empty) region stays.
+  // more (kept) page, and besides the regions those pages live in, at most
+  // one more (empty) region stays.
   const MemoryStats after = MemoryGetStats();
   EXPECT_EQ(after.heap_blocks, before.heap_blocks);
-  EXPECT_LE(after.regions, before.regions + 1);
-  for (int c = 0; c < 10; ++c) EXPECT_LE(MemoryCommittedPages(std::size_t{8} << c), pages_before[c] + 1) << c;
+  std::size_t kept_pages = 0;
+  for (int c = 0; c < 10; ++c) {
+    const std::size_t pages = MemoryCommittedPages(std::size_t{8} << c);
+    EXPECT_LE(pages, pages_before[c] + 1) << c;
+    kept_pages += pages - std::min(pages, pages_before[c]);
+  }
+  EXPECT_LE(after.regions, before.regions + kept_pages + 1);
 }
 
 TEST(MemoryAddressTable, AgreesWithAStandardMap) {
