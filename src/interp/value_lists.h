@@ -8,6 +8,7 @@
 #include "graphics/map.h"
 #include "graphics/pictures.h"
 #include "graphics/sprite.h"
+#include "sound/music.h"
 #include "sound/sound.h"
 #include "values/text.h"
 

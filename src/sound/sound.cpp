@@ -21,18 +21,4 @@ Sound MakeImageSound(const SoundFormat& f, const std::uint8_t* data, std::int32_
                                           f.bits, f.header_size, data));
 }
 
-MusicData* MusicData::Empty() {
-  static MusicData empty{1, 0, nullptr};
-  return &empty;
-}
-
-void MusicData::Destroy(MusicData* data) {
-  MemoryFree(const_cast<std::uint8_t*>(data->Data));
-  DeleteBlock(data);
-}
-
-Music MakeImageMusic(const std::uint8_t* data, std::int32_t size) {
-  return Music::Adopt(NewBlock<MusicData>(kImageBias, size, data));
-}
-
 }  // namespace arbor

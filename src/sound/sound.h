@@ -1,5 +1,5 @@
-// Sounds and music as shared blocks. Blocks made from the program image
-// point at their data in place and are never freed.
+// Sounds as shared blocks. Blocks made from the program image point at
+// their data in place and are never freed.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +35,5 @@ struct SoundFormat {
   std::int32_t header_size;
 };
 Sound MakeImageSound(const SoundFormat& format, const std::uint8_t* data, std::int32_t size);
-
-struct MusicData {
-  std::uint32_t RefCount;
-  std::int32_t Size;
-  const std::uint8_t* Data;  // a standard MIDI file
-
-  static MusicData* Empty();
-  static void Destroy(MusicData* data);
-};
-using Music = SharedHandle<MusicData>;
-
-Music MakeImageMusic(const std::uint8_t* data, std::int32_t size);
 
 }  // namespace arbor
