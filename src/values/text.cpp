@@ -1,5 +1,7 @@
 #include "values/text.h"
 
+#include "values/code_page.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
@@ -64,42 +66,10 @@ std::string_view UpToZero(std::string_view text) {
 
 // ---- Code page conversion (ICU) ----
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-UConverter* OpenConverter(std::uint32_t code_page) {
-  for (const char* prefix : {"windows-", "cp"}) {
-    UErrorCode error = U_ZERO_ERROR;
-    std::string name = prefix + std::to_string(code_page);
-    UConverter* converter = ucnv_open(name.c_str(), &error);
-    if (U_SUCCESS(error)) return converter;
-  }
-  return nullptr;
-}
-
-// Unmappable characters become '?', and near matches (such as an accented
-// letter the page lacks) take the page's fallback, as the platform did.
-UConverter* OpenTextConverter(std::uint32_t code_page) {
-  UConverter* converter = OpenConverter(code_page);
-  if (!converter) return nullptr;
-  UErrorCode error = U_ZERO_ERROR;
-  ucnv_setSubstChars(converter, "?", 1, &error);
-  ucnv_setFallback(converter, true);
-  return converter;
-}
-
-// Converters are costly to open, so each code page keeps one.
+// Each code page keeps one converter; a page ICU lacks reads as 1252.
 UConverter* ActiveConverter() {
-  static std::vector<std::pair<std::uint32_t, ConverterPtr>> cache;
-  std::uint32_t code_page = g_locale.ActiveCodePage;
-  for (auto& [page, converter] : cache)
-    if (page == code_page) return converter.get();
-  UConverter* converter = OpenTextConverter(code_page);
-  if (!converter && code_page != 1252) converter = OpenTextConverter(1252);
-  cache.emplace_back(code_page, ConverterPtr(converter));
-  return converter;
+  UConverter* converter = CodePageConverter(g_locale.ActiveCodePage);
+  return converter ? converter : CodePageConverter(1252);
 }
 
 std::u16string Decode(std::string_view bytes) {
@@ -173,7 +143,7 @@ void BuildCaseTables(CaseTables& tables) {
   for (int b = 0; b < 256; ++b) tables.upper[b] = tables.lower[b] = static_cast<unsigned char>(b);
   // Decode strictly, without fallbacks: a byte the page does not define
   // has no character, and each character has at most one byte.
-  ConverterPtr strict(OpenConverter(tables.code_page));
+  ConverterPtr strict = OpenStrictConverter(tables.code_page);
   if (!strict || ucnv_getMaxCharSize(strict.get()) != 1) return;  // no per-byte mapping
   UErrorCode error = U_ZERO_ERROR;
   ucnv_setToUCallBack(strict.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
