@@ -66,6 +66,7 @@ inline constexpr std::uint32_t kText = 51;
 inline constexpr std::uint32_t kResult = 54;
 inline constexpr std::uint32_t kList = 56;
 inline constexpr std::uint32_t kBoolean = 63;
+inline constexpr std::uint32_t kTextLiteral = 64;
 inline constexpr std::uint32_t kPicture = 246;
 inline constexpr std::uint32_t kListSize = 255;
 inline constexpr std::uint32_t kListIndex = 256;

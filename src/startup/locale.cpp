@@ -148,6 +148,12 @@ std::optional<std::uint32_t> PrimaryIdOfCode(std::string_view code) {
   return std::nullopt;
 }
 
+std::string_view CodeOfPrimaryId(std::uint32_t primary_id) {
+  for (const CodeEntry& entry : kCodes)
+    if (entry.id == primary_id) return entry.code;
+  return {};
+}
+
 std::optional<std::uint32_t> ParseLanguageOption(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if (auto id = PrimaryIdOfCode(text)) return id;

@@ -74,6 +74,9 @@ std::optional<std::uint32_t> ParseLanguageOption(std::string_view text);
 // Primary language id of a two-letter (ISO 639-1) code; empty if unknown.
 std::optional<std::uint32_t> PrimaryIdOfCode(std::string_view code);
 
+// The two-letter code of a primary language id; empty if it has none.
+std::string_view CodeOfPrimaryId(std::uint32_t primary_id);
+
 // The user's locale from the environment (LC_ALL, LC_MESSAGES, LANG), as a
 // primary language id; empty for "C", "POSIX" or an unset locale.
 std::optional<std::uint32_t> UserLocaleLanguage();

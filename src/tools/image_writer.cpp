@@ -82,6 +82,10 @@ void ImageWriter::Flatten(GroupBuffer& group, const NodeSpec& node, bool has_nex
 std::int32_t ImageWriter::AddTree(Group tree, const NodeSpec& root) {
   GroupBuffer& g = groups_[static_cast<int>(tree)];
   auto index = static_cast<std::int32_t>(g.count);
+  // The previous root now has a next sibling.
+  auto& last = last_root_[static_cast<int>(tree)];
+  if (last >= 0 && !g.raw) g.bytes[static_cast<std::size_t>(last) * kCodeNodeSize] |= kNodeHasNext;
+  last = index;
   Flatten(g, root, false);
   return index;
 }

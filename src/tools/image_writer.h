@@ -74,6 +74,12 @@ class ImageWriter {
   std::vector<std::uint8_t> TextGroup() const;
 
   std::array<GroupBuffer, kGroupCount> groups_;
+  std::array<std::int32_t, kGroupCount> last_root_ = MakeLastRoots();
+  static std::array<std::int32_t, kGroupCount> MakeLastRoots() {
+    std::array<std::int32_t, kGroupCount> roots;
+    roots.fill(-1);
+    return roots;
+  }
   std::vector<Language> languages_;
   std::vector<std::vector<std::string>> texts_;
   bool scrambled_ = false;

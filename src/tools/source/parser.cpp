@@ -1,0 +1,610 @@
+#include "tools/source/parser.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "compiler/element_names.h"
+#include "startup/image_container.h"
+#include "startup/locale.h"
+
+namespace arbor::source {
+
+bool ParseGroupName(std::string_view word, int& group) {
+  for (int g = 0; g < kGroupCount; ++g)
+    if (GroupLabel(g) == word) {
+      group = g;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+constexpr int kGlobal = 0, kLocal = 1, kProgram = 2;
+
+bool IsKeyword(std::string_view w) {
+  return w == "off" || w == "data" || w == "name" || w == "flags" || w == "editor";
+}
+
+bool ParseUnsigned(std::string_view text, std::uint64_t& out) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
+bool ParseSigned(std::string_view text, std::int64_t& out) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::uint64_t magnitude;
+  if (!ParseUnsigned(negative ? text.substr(1) : text, magnitude) || magnitude > 0xFFFFFFFFull)
+    return false;
+  out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+  if (text == "inf") return out = INFINITY, true;
+  if (text == "-inf") return out = -INFINITY, true;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// Whether a spelling can be written with the literal's digit nodes.
+bool Spellable(std::string_view text) {
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != 'E' && c != 'e')
+      return false;
+  return !text.empty();
+}
+
+// One logical line: its tokens and where it is.
+struct Line {
+  int number;
+  LexedLine lexed;
+};
+
+class Parser {
+ public:
+  Parser(const SourceFileReader& read_file, ProgramAst& program, SourceError& error)
+      : read_file_(read_file), program_(program), error_(error) {}
+
+  bool Run(std::string_view text);
+
+ private:
+  // Cursor over one line's tokens.
+  struct Cursor {
+    const Line* line;
+    std::size_t i = 0;
+    bool AtEnd() const { return i >= line->lexed.tokens.size(); }
+    const Token* Peek(std::size_t ahead = 0) const {
+      return i + ahead < line->lexed.tokens.size() ? &line->lexed.tokens[i + ahead] : nullptr;
+    }
+    bool IsSymbol(const char* s, std::size_t ahead = 0) const {
+      const Token* t = Peek(ahead);
+      return t && t->kind == TokenKind::Symbol && t->text == s;
+    }
+    bool IsWord(const char* s) const {
+      const Token* t = Peek();
+      return t && t->kind == TokenKind::Word && t->text == s;
+    }
+    const Token& Take() { return line->lexed.tokens[i++]; }
+    int Column() const {
+      const Token* t = Peek();
+      return t ? t->column : static_cast<int>(line->lexed.indent) + 1;
+    }
+  };
+
+  bool Fail(int line, int column, std::string message) {
+    error_ = {line, column, std::move(message)};
+    return false;
+  }
+  bool Fail(const Cursor& c, std::string message) { return Fail(c.line->number, c.Column(), std::move(message)); }
+  bool Expect(Cursor& c, const char* what) {
+    return c.AtEnd() ? true : Fail(c, std::string("unexpected '") + c.Peek()->text + "' " + what);
+  }
+
+  bool TopLevel(std::size_t& i);
+  bool Header(Cursor& c);
+  bool Language(Cursor& c);
+  bool GroupLine(Cursor& c);
+  bool LooseRecord(Cursor& c, Group group);
+  bool Function(Cursor& c, std::size_t& i);
+  bool Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out);
+  bool Node(Cursor& c, int tree, NodeAst& node);
+  bool Head(Cursor& c, int tree, NodeAst& node);
+  bool Attribute(Cursor& c, NodeAst& node);
+  bool Strings(Cursor& c, TextParts& text);
+  bool Pin(Cursor& c, std::int64_t& pin);
+  bool Value(Cursor& c, RecordUse& use);
+  bool Integer(Cursor& c, std::uint64_t& out, const char* what);
+  bool SignedInteger(Cursor& c, std::int64_t& out, const char* what);
+
+  const SourceFileReader& read_file_;
+  ProgramAst& program_;
+  SourceError& error_;
+  std::vector<Line> lines_;
+};
+
+bool Parser::Run(std::string_view text) {
+  int number = 0;
+  while (!text.empty() || number == 0) {
+    std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    Line line{number, {}};
+    std::string message;
+    int column = 1;
+    if (!LexLine(raw, line.lexed, message, column)) return Fail(number, column, message);
+    if (!line.lexed.tokens.empty()) lines_.push_back(std::move(line));
+    if (text.empty()) break;
+  }
+  for (std::size_t i = 0; i < lines_.size();)
+    if (!TopLevel(i)) return false;
+  return true;
+}
+
+bool Parser::TopLevel(std::size_t& i) {
+  const Line& line = lines_[i];
+  Cursor c{&line};
+  if (line.lexed.indent != 0) return Fail(c, "indented line outside a section");
+  const Token& head = c.Take();
+  ++i;
+  if (head.kind != TokenKind::Word) return Fail(line.number, head.column, "expected a section or declaration");
+  const std::string& w = head.text;
+  if (w == "image") return Header(c);
+  if (w == "language") return Language(c);
+  if (w == "group") return GroupLine(c);
+  if (w == "text") return LooseRecord(c, Group::Text);
+  if (w == "number") return LooseRecord(c, Group::Real);
+  if (w == "boolean") return LooseRecord(c, Group::Bool);
+  if (w == "function") return Function(c, i);
+  int tree = w == "global" ? kGlobal : w == "local" ? kLocal : w == "program" ? kProgram : -1;
+  if (tree < 0) return Fail(line.number, head.column, "unknown statement '" + w + "'");
+  if (!Expect(c, "after the section name")) return false;
+  return Nodes(i, 0, tree, program_.trees[tree]);
+}
+
+bool Parser::Header(Cursor& c) {
+  if (c.IsWord("ZID") || c.IsWord("REL")) program_.scrambled = c.Take().text == "REL";
+  while (!c.AtEnd()) {
+    std::uint64_t value;
+    if (c.IsWord("tool")) {
+      c.Take();
+      if (!Integer(c, value, "tool value") || value > 0xFFFFFFFF) return Fail(c, "tool value out of range");
+      program_.tool_value = static_cast<std::uint32_t>(value);
+    } else if (c.IsWord("format")) {
+      c.Take();
+      if (!Integer(c, value, "format byte") || value > 255) return Fail(c, "format byte out of range");
+      program_.format = static_cast<std::uint8_t>(value);
+    } else {
+      return Fail(c, "expected ZID, REL, tool or format");
+    }
+  }
+  return true;
+}
+
+bool Parser::Language(Cursor& c) {
+  LanguageAst language;
+  language.at = {c.line->number, c.Column()};
+  const Token* t = c.Peek();
+  if (!t) return Fail(c, "language needs a code (en, cs) or a primary language id");
+  std::optional<std::uint32_t> id = t->kind == TokenKind::Word ? PrimaryIdOfCode(t->text) : std::nullopt;
+  if (t->kind == TokenKind::Number) {
+    std::uint64_t value;
+    if (!ParseUnsigned(t->text, value) || value > 0xFFFFFFFF) return Fail(c, "language id out of range");
+    id = static_cast<std::uint32_t>(value);
+  }
+  if (!id) return Fail(c, "unknown language '" + t->text + "'");
+  c.Take();
+  language.id = *id;
+  int row = FindLanguageRow(*id);
+  language.code_page = row >= 0 ? BaseLanguageTable()[row].code_page : 1252;
+  if (c.IsWord("codepage")) {
+    c.Take();
+    std::uint64_t cp;
+    if (!Integer(c, cp, "code page") || cp > 0xFFFFFFFF) return Fail(c, "code page out of range");
+    language.code_page = static_cast<std::uint32_t>(cp);
+  }
+  program_.languages.push_back(language);
+  return Expect(c, "after the language");
+}
+
+bool Parser::GroupLine(Cursor& c) {
+  int g = -1;
+  const Token* t = c.Peek();
+  if (!t || t->kind != TokenKind::Word || !ParseGroupName(t->text, g)) return Fail(c, "expected a group name such as REAL or PICTURE");
+  c.Take();
+  GroupAst& group = program_.groups[g];
+  group.given = true;
+  group.at = {c.line->number, c.Column()};
+  while (!c.AtEnd()) {
+    const Token& key = c.Take();
+    std::uint64_t value = 0;
+    if (key.text == "count" || key.text == "extra1" || key.text == "extra2" || key.text == "reserved") {
+      if (!Integer(c, value, key.text.c_str()) || value > 0xFFFFFFFF) return Fail(c, key.text + " out of range");
+      auto v = static_cast<std::uint32_t>(value);
+      if (key.text == "count") group.count = v;
+      else if (key.text == "extra1") group.extra1 = v;
+      else if (key.text == "extra2") group.extra2 = v;
+      else {
+        group.reserved[0] = v;
+        if (!Integer(c, value, "second reserved word") || value > 0xFFFFFFFF) return Fail(c, "reserved word out of range");
+        group.reserved[1] = static_cast<std::uint32_t>(value);
+      }
+    } else if (key.text == "file") {
+      const Token* path = c.Peek();
+      if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
+      std::vector<std::uint8_t> bytes;
+      std::string message;
+      if (!read_file_ || !read_file_(path->text, bytes, message)) return Fail(c, "cannot read '" + path->text + "': " + message);
+      c.Take();
+      group.bytes = std::move(bytes);
+    } else if (key.text == "hex") {
+      const Token* data = c.Peek();
+      if (!data || data->kind != TokenKind::String) return Fail(c, "hex needs a quoted string of hexadecimal digits");
+      std::vector<std::uint8_t> bytes;
+      const std::string& h = data->text;
+      for (std::size_t k = 0; k + 1 < h.size() + 1; k += 2) {
+        if (k + 1 >= h.size()) return Fail(c, "hex data has an odd number of digits");
+        std::uint64_t byte;
+        if (!ParseUnsigned("0x" + h.substr(k, 2), byte)) return Fail(c, "hex data holds a character that is not a hexadecimal digit");
+        bytes.push_back(static_cast<std::uint8_t>(byte));
+      }
+      c.Take();
+      group.bytes = std::move(bytes);
+    } else {
+      return Fail(c.line->number, key.column, "unknown group setting '" + key.text + "'");
+    }
+  }
+  return true;
+}
+
+bool Parser::LooseRecord(Cursor& c, Group group) {
+  RecordUse use;
+  use.group = group;
+  use.at = {c.line->number, c.Column()};
+  if (c.IsSymbol("[") && !Pin(c, use.pin)) return false;
+  if (c.AtEnd()) return Fail(c, "expected the record's value");
+  if (!Value(c, use)) return false;
+  if (c.IsSymbol("[") && use.pin < 0 && !Pin(c, use.pin)) return false;
+  program_.loose_records.push_back(std::move(use));
+  return Expect(c, "after the value");
+}
+
+bool Parser::Function(Cursor& c, std::size_t& i) {
+  const Token* name = c.Peek();
+  if (!name || (name->kind != TokenKind::Word && name->kind != TokenKind::String)) return Fail(c, "function needs a name");
+  Position at{c.line->number, name->column};
+  NodeAst global, local, body;
+  global.at = local.at = body.at = at;
+  global.element_id = local.element_id = body.element_id = element::kFunction;
+  global.name_spec = NameSpec::Record;
+  global.name.group = Group::Text;
+  global.name.at = at;
+  if (!Strings(c, global.name.text)) return false;
+  global.name.has_content = true;
+  std::string label = name->text;
+  bool is_local = c.IsWord("local");
+  if (is_local) c.Take();
+  if (!Expect(c, "after the function's name")) return false;
+  global.data_spec = DataSpec::Link;
+  global.link = local.label = body.label = label;
+  local.data_spec = DataSpec::Link;
+  local.link = label;
+
+  // Declarations up to `do`, then the body.
+  int indent = i < lines_.size() ? lines_[i].lexed.indent : 0;
+  if (indent > 0) {
+    std::vector<NodeAst> declarations;
+    std::size_t start = i;
+    while (i < lines_.size() && lines_[i].lexed.indent >= indent) {
+      const Line& l = lines_[i];
+      if (l.lexed.indent == indent && l.lexed.tokens.size() == 1 && l.lexed.tokens[0].kind == TokenKind::Word &&
+          l.lexed.tokens[0].text == "do")
+        break;
+      ++i;
+    }
+    std::size_t end = i;
+    // Parse the declarations with the lines before `do` only.
+    std::vector<Line> saved(lines_.begin() + static_cast<std::ptrdiff_t>(end), lines_.end());
+    lines_.resize(end);
+    std::size_t k = start;
+    bool ok = Nodes(k, indent - 1, kLocal, local.children);
+    lines_.insert(lines_.end(), saved.begin(), saved.end());
+    if (!ok) return false;
+    if (i < lines_.size() && lines_[i].lexed.indent == indent) {
+      ++i;  // do
+      if (!Nodes(i, indent, kProgram, body.children)) return false;
+      if (i < lines_.size() && lines_[i].lexed.indent > 0) {
+        Cursor bad{&lines_[i]};
+        return Fail(bad, "nothing may follow a function's body");
+      }
+    }
+  }
+  if (!is_local) program_.trees[kGlobal].push_back(std::move(global));
+  program_.trees[kLocal].push_back(std::move(local));
+  program_.trees[kProgram].push_back(std::move(body));
+  return true;
+}
+
+// The lines indented deeper than `parent_indent`, as a forest.
+bool Parser::Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out) {
+  if (i >= lines_.size() || lines_[i].lexed.indent <= parent_indent) return true;
+  const int indent = lines_[i].lexed.indent;
+  while (i < lines_.size() && lines_[i].lexed.indent > parent_indent) {
+    const Line& line = lines_[i];
+    Cursor c{&line};
+    if (line.lexed.indent != indent) return Fail(c, "this line's indent matches no enclosing line");
+    NodeAst node;
+    if (!Node(c, tree, node)) return false;
+    ++i;
+    if (!Nodes(i, indent, tree, node.children)) return false;
+    out.push_back(std::move(node));
+  }
+  return true;
+}
+
+bool Parser::Node(Cursor& c, int tree, NodeAst& node) {
+  node.at = {c.line->number, c.Column()};
+  if (!Head(c, tree, node)) return false;
+  while (!c.AtEnd())
+    if (!Attribute(c, node)) return false;
+  return true;
+}
+
+bool Parser::Head(Cursor& c, int tree, NodeAst& node) {
+  const Token& head = *c.Peek();
+  if (head.kind == TokenKind::Number) {
+    if (!Spellable(head.text)) return Fail(c, "a number literal is written with digits, '-', '.' and 'E'");
+    node.element_id = element::kNumberLiteral;
+    node.literal = head.text;
+    c.Take();
+    return true;
+  }
+  if (head.kind == TokenKind::String) {
+    node.element_id = element::kTextLiteral;
+    node.name_spec = NameSpec::Record;
+    node.name.group = Group::Text;
+    node.name.at = {c.line->number, head.column};
+    node.name.has_content = true;
+    if (!Strings(c, node.name.text)) return false;
+    return !c.IsSymbol("[") || Pin(c, node.name.pin);
+  }
+  if (head.kind != TokenKind::Word) return Fail(c, "expected an instruction name");
+  c.Take();
+  if (head.text == "id" && c.IsSymbol(":")) {
+    c.Take();
+    std::uint64_t id;
+    if (!Integer(c, id, "element id") || id > 0xFFFFFFFF) return Fail(c, "element id out of range");
+    node.element_id = static_cast<std::uint32_t>(id);
+  } else {
+    const ElementName* element = FindElementByName(head.text);
+    if (!element) return Fail(c.line->number, head.column, "unknown instruction '" + head.text + "'");
+    node.element_id = element->id;
+  }
+  // The bare name after the instruction: the node's own name in the
+  // declaration trees, the declaration it refers to in the program tree.
+  const Token* next = c.Peek();
+  if (next && next->kind == TokenKind::Word && !IsKeyword(next->text) && !c.IsSymbol(":", 1)) {
+    if (tree == kProgram) {
+      node.ref_spec = RefSpec::Name;
+      node.ref_name = c.Take().text;
+    } else {
+      node.name_spec = NameSpec::Record;
+      node.name.group = Group::Text;
+      node.name.at = {c.line->number, next->column};
+      node.name.has_content = true;
+      node.name.text.parts.push_back({"", {{false, c.Take().text}}, node.name.at});
+      if (c.IsSymbol("[") && !Pin(c, node.name.pin)) return false;
+    }
+  } else if (next && next->kind == TokenKind::String && tree != kProgram) {
+    node.name_spec = NameSpec::Record;
+    node.name.group = Group::Text;
+    node.name.at = {c.line->number, next->column};
+    node.name.has_content = true;
+    if (!Strings(c, node.name.text)) return false;
+    if (c.IsSymbol("[") && !Pin(c, node.name.pin)) return false;
+  }
+  return true;
+}
+
+bool Parser::Attribute(Cursor& c, NodeAst& node) {
+  const Token& t = c.Take();
+  auto at = [&] { return Position{c.line->number, t.column}; };
+  if (t.kind == TokenKind::Symbol && t.text == "=") {
+    node.data_spec = DataSpec::Record;
+    node.data.at = {c.line->number, c.Column()};
+    if (c.IsSymbol("[")) return Pin(c, node.data.pin);
+    if (c.AtEnd()) return Fail(c, "expected a value after '='");
+    if (!Value(c, node.data)) return false;
+    return !c.IsSymbol("[") || Pin(c, node.data.pin);
+  }
+  if (t.kind == TokenKind::Symbol && t.text == "=>") {
+    if (!c.IsSymbol(":") || !c.Peek(1) || c.Peek(1)->kind != TokenKind::Word) return Fail(c, "'=>' needs a :label");
+    c.Take();
+    node.data_spec = DataSpec::Link;
+    node.link = c.Take().text;
+    return true;
+  }
+  if (t.kind == TokenKind::Symbol && t.text == ":") {
+    const Token* label = c.Peek();
+    if (!label || (label->kind != TokenKind::Word && label->kind != TokenKind::Number)) return Fail(c, "':' needs a label");
+    node.label = c.Take().text;
+    return true;
+  }
+  if (t.kind == TokenKind::Symbol && t.text == "@") {
+    const Token* target = c.Peek();
+    if (!target) return Fail(c, "'@' needs a name or group:index");
+    if (c.IsSymbol(":", 1)) {
+      int group = -1;
+      std::uint64_t number;
+      if (target->text == "global") group = 2;
+      else if (target->text == "local") group = 3;
+      else if (ParseUnsigned(target->text, number) && number <= 0xFFFFFFFF) group = static_cast<int>(number);
+      else if (!ParseGroupName(target->text, group)) return Fail(c, "unknown reference group '" + target->text + "'");
+      c.Take();
+      c.Take();
+      std::uint64_t index;
+      if (!Integer(c, index, "reference index") || index > 0xFFFFFFFF) return Fail(c, "reference index out of range");
+      node.ref_spec = RefSpec::Explicit;
+      node.ref_group = static_cast<std::uint32_t>(group);
+      node.ref_index = static_cast<std::uint32_t>(index);
+      return true;
+    }
+    if (target->kind != TokenKind::Word) return Fail(c, "'@' needs a name or group:index");
+    node.ref_spec = RefSpec::Name;
+    node.ref_name = c.Take().text;
+    return true;
+  }
+  if (t.kind != TokenKind::Word) return Fail(c.line->number, t.column, "unexpected '" + t.text + "'");
+  if (t.text == "off") {
+    node.off = true;
+  } else if (t.text == "editor") {
+    std::uint64_t v;
+    if (!Integer(c, v, "editor value") || v > 0xFFFFFFFF) return Fail(c, "editor value out of range");
+    node.editor = static_cast<std::uint32_t>(v);
+  } else if (t.text == "flags") {
+    std::uint64_t v;
+    if (!Integer(c, v, "flags") || v > 0xFFFFFFFF) return Fail(c, "flags out of range");
+    node.flags = static_cast<std::uint32_t>(v);
+  } else if (t.text == "data") {
+    node.data_spec = DataSpec::Explicit;
+    if (c.IsWord("none")) {
+      c.Take();
+      node.data_group = node.data_index = -1;
+      return true;
+    }
+    const Token* g = c.Peek();
+    int group = -1;
+    std::int64_t number;
+    if (!g) return Fail(c, "data needs group:index or none");
+    if (g->kind == TokenKind::Number && ParseSigned(g->text, number)) group = static_cast<int>(number);
+    else if (!ParseGroupName(g->text, group)) return Fail(c, "unknown data group '" + g->text + "'");
+    c.Take();
+    if (!c.IsSymbol(":")) return Fail(c, "data needs group:index");
+    c.Take();
+    std::int64_t index;
+    if (!SignedInteger(c, index, "data index")) return false;
+    node.data_group = group;
+    node.data_index = static_cast<std::int32_t>(index);
+  } else if (t.text == "name") {
+    node.name = RecordUse{};
+    node.name.group = Group::Text;
+    node.name.at = {c.line->number, c.Column()};
+    if (c.IsWord("none")) {
+      c.Take();
+      node.name_spec = NameSpec::None;
+      return true;
+    }
+    if (c.IsWord("index")) {
+      c.Take();
+      std::int64_t index;
+      if (!SignedInteger(c, index, "name index")) return false;
+      node.name_spec = NameSpec::Index;
+      node.name_index = static_cast<std::int32_t>(index);
+      return true;
+    }
+    node.name_spec = NameSpec::Record;
+    if (c.IsSymbol("[")) return Pin(c, node.name.pin);
+    if (!c.Peek() || c.Peek()->kind != TokenKind::String) return Fail(c, "name needs a string, [index] or none");
+    node.name.has_content = true;
+    if (!Strings(c, node.name.text)) return false;
+    return !c.IsSymbol("[") || Pin(c, node.name.pin);
+  } else {
+    return Fail(c.line->number, t.column, "unknown attribute '" + t.text + "'");
+  }
+  (void)at;
+  return true;
+}
+
+bool Parser::Strings(Cursor& c, TextParts& text) {
+  const Token* t = c.Peek();
+  if (t && t->kind == TokenKind::Word) {  // a bare word stands for itself
+    text.parts.push_back({"", {{false, t->text}}, {c.line->number, t->column}});
+    c.Take();
+    return true;
+  }
+  if (!t || t->kind != TokenKind::String) return Fail(c, "expected a string");
+  while ((t = c.Peek()) && t->kind == TokenKind::String) {
+    text.parts.push_back({t->tag, t->pieces, {c.line->number, t->column}});
+    c.Take();
+  }
+  return true;
+}
+
+bool Parser::Pin(Cursor& c, std::int64_t& pin) {
+  c.Take();  // [
+  std::uint64_t value;
+  if (!Integer(c, value, "record index") || value > 0x7FFFFFFF) return Fail(c, "record index out of range");
+  if (!c.IsSymbol("]")) return Fail(c, "expected ']'");
+  c.Take();
+  pin = static_cast<std::int64_t>(value);
+  return true;
+}
+
+bool Parser::Value(Cursor& c, RecordUse& use) {
+  const Token& t = *c.Peek();
+  use.has_content = true;
+  if (t.kind == TokenKind::String) {
+    use.group = Group::Text;
+    return Strings(c, use.text);
+  }
+  if (t.kind == TokenKind::Word && (t.text == "true" || t.text == "false")) {
+    use.group = Group::Bool;
+    use.boolean = t.text == "true";
+    use.number = use.boolean;
+    c.Take();
+    return true;
+  }
+  if (t.kind == TokenKind::Word && t.text == "nan") {
+    c.Take();
+    use.group = Group::Real;
+    std::uint64_t bits = 0x7FF8000000000000ull;
+    if (c.IsSymbol(":")) {
+      c.Take();
+      if (!Integer(c, bits, "NaN bits")) return false;
+    }
+    std::memcpy(&use.number, &bits, sizeof bits);
+    return true;
+  }
+  if (t.kind == TokenKind::Number || (t.kind == TokenKind::Word && t.text == "inf")) {
+    use.group = Group::Real;
+    if (!ParseDouble(t.text, use.number)) return Fail(c, "'" + t.text + "' is not a number");
+    c.Take();
+    return true;
+  }
+  return Fail(c, "expected a value: a number, true, false or a string");
+}
+
+bool Parser::Integer(Cursor& c, std::uint64_t& out, const char* what) {
+  const Token* t = c.Peek();
+  if (!t || t->kind != TokenKind::Number || !ParseUnsigned(t->text, out))
+    return Fail(c, std::string("expected a number for the ") + what);
+  c.Take();
+  return true;
+}
+
+bool Parser::SignedInteger(Cursor& c, std::int64_t& out, const char* what) {
+  const Token* t = c.Peek();
+  if (!t || t->kind != TokenKind::Number || !ParseSigned(t->text, out))
+    return Fail(c, std::string("expected a number for the ") + what);
+  c.Take();
+  return true;
+}
+
+}  // namespace
+
+bool ParseSource(std::string_view text, const SourceFileReader& read_file, ProgramAst& program,
+                 SourceError& error) {
+  Parser parser(read_file, program, error);
+  return parser.Run(text);
+}
+
+}  // namespace arbor::source
