@@ -14,19 +14,44 @@ constexpr const char* kOverview =
     "Windows executables with a program image, natively on Linux.\n"
     "\n"
     "Commands:\n"
-    "  run PROGRAM [options] [-- arguments]   run a program\n"
+    "  run PROGRAM [options] [-- arguments]   run a program (an executable, an\n"
+    "                                         image or program source)\n"
+    "  build SOURCE -o IMAGE [--exe]          build a program image from source\n"
+    "  dump PROGRAM [-o SOURCE]               write a program as source\n"
     "\n"
     "Options:\n"
-    "  -h, --help      show this help (arbor run --help for the options of run)\n"
+    "  -h, --help      show this help (arbor COMMAND --help for a command's)\n"
     "  --version       show the version\n";
+
+constexpr const char* kBuildHelp =
+    "Usage: arbor build SOURCE -o IMAGE [--exe]\n"
+    "\n"
+    "Builds a program image from program source. Files that the source names\n"
+    "are found beside it. Errors are reported as SOURCE:LINE:COLUMN: message,\n"
+    "with exit code 1.\n"
+    "\n"
+    "Options:\n"
+    "  -o IMAGE    the file to write\n"
+    "  --exe       write a Windows executable holding the image instead of the\n"
+    "              raw image\n";
+
+constexpr const char* kDumpHelp =
+    "Usage: arbor dump PROGRAM [-o SOURCE]\n"
+    "\n"
+    "Writes a program (a Windows executable with a .lmbprg section, or an image)\n"
+    "as program source, which arbor build turns back into the same image. With\n"
+    "-o, media and the groups the player carries without reading are written\n"
+    "beside SOURCE as SOURCE-NAME.GROUP.bin; on standard output they are\n"
+    "written inline as hexadecimal.\n";
 
 constexpr const char* kRunHelp =
     "Usage: arbor run PROGRAM [options] [-- arguments]\n"
     "\n"
-    "Runs PROGRAM: a Windows executable with a .lmbprg section, or a raw program\n"
-    "image (a file starting with ZID or REL). Arguments after -- are given to\n"
-    "the program. The exit code is the program's own; 251 means the program\n"
-    "image is missing or damaged, 253 that memory ran out.\n"
+    "Runs PROGRAM: a Windows executable with a .lmbprg section, a raw program\n"
+    "image (a file starting with ZID or REL), or program source (built in\n"
+    "memory first). Arguments after -- are given to the program. The exit code\n"
+    "is the program's own; 251 means the program image is missing or damaged,\n"
+    "253 that memory ran out; 1 that program source has an error.\n"
     "\n"
     "Options:\n"
     "  --language ID        the language of the program's texts: a primary\n"
@@ -92,6 +117,57 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
   return p;
 }
 
+Parsed ParseBuild(const std::vector<std::string>& args, std::size_t i) {
+  Parsed p;
+  p.action = Action::Build;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      p.action = Action::Help;
+      p.help_topic = "build";
+      return p;
+    } else if (a == "-o") {
+      if (i + 1 >= args.size()) return Fail("build: -o needs a file name");
+      p.build.output = args[++i];
+    } else if (a == "--exe") {
+      p.build.executable = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return Fail("build: unknown option '" + a + "' (see arbor build --help)");
+    } else if (p.build.source.empty()) {
+      p.build.source = a;
+    } else {
+      return Fail("build: more than one source given ('" + a + "')");
+    }
+  }
+  if (p.build.source.empty()) return Fail("build: no source given (see arbor build --help)");
+  if (p.build.output.empty()) return Fail("build: no output given; use -o IMAGE");
+  return p;
+}
+
+Parsed ParseDump(const std::vector<std::string>& args, std::size_t i) {
+  Parsed p;
+  p.action = Action::Dump;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      p.action = Action::Help;
+      p.help_topic = "dump";
+      return p;
+    } else if (a == "-o") {
+      if (i + 1 >= args.size()) return Fail("dump: -o needs a file name");
+      p.dump.output = args[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      return Fail("dump: unknown option '" + a + "' (see arbor dump --help)");
+    } else if (p.dump.program.empty()) {
+      p.dump.program = a;
+    } else {
+      return Fail("dump: more than one program given ('" + a + "')");
+    }
+  }
+  if (p.dump.program.empty()) return Fail("dump: no program given (see arbor dump --help)");
+  return p;
+}
+
 }  // namespace
 
 Parsed Parse(const std::vector<std::string>& args) {
@@ -107,9 +183,16 @@ Parsed Parse(const std::vector<std::string>& args) {
     return p;
   }
   if (command == "run") return ParseRun(args, 1);
+  if (command == "build") return ParseBuild(args, 1);
+  if (command == "dump") return ParseDump(args, 1);
   return Fail("unknown command '" + command + "' (see arbor --help)");
 }
 
-std::string HelpText(const std::string& topic) { return topic == "run" ? kRunHelp : kOverview; }
+std::string HelpText(const std::string& topic) {
+  if (topic == "run") return kRunHelp;
+  if (topic == "build") return kBuildHelp;
+  if (topic == "dump") return kDumpHelp;
+  return kOverview;
+}
 
 }  // namespace arbor::cli

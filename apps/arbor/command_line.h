@@ -4,17 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "source_commands.h"
 #include "startup/startup.h"
 
 namespace arbor::cli {
 
-enum class Action { Help, Version, Run, Error };
+enum class Action { Help, Version, Run, Build, Dump, Error };
 
 struct Parsed {
   Action action = Action::Help;
   std::string help_topic;  // "" for the overview, or a subcommand
   std::string error;       // for Action::Error
   StartOptions run;
+  BuildOptions build;
+  DumpOptions dump;
   bool headless = false;
 };
 

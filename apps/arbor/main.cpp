@@ -22,7 +22,16 @@ int main(int argc, char** argv) {
     case Action::Error:
       std::cerr << "arbor: " << parsed.error << '\n';
       return 2;
+    case Action::Build:
+      return RunBuild(parsed.build);
+    case Action::Dump:
+      return RunDump(parsed.dump);
     case Action::Run:
+      if (IsSourceFile(parsed.run.program)) {
+        std::vector<std::uint8_t> image;
+        if (!BuildSourceFile(parsed.run.program, image)) return 1;
+        parsed.run.program_bytes = std::move(image);
+      }
       arbor::ProgramEntry(parsed.run);
   }
   return 2;

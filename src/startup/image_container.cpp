@@ -82,6 +82,7 @@ bool ParseImageLayout(Bytes image, ImageLayout& layout, std::string& reason) {
     return false;
   }
   layout.scrambled = image[0] == 'R';
+  layout.format = image[3];
   layout.tool_value = ReadU32(image.data() + 4);
   std::uint64_t offset = ReadU32(image.data() + 8);
   std::uint32_t group_count = ReadU32(image.data() + 12);

@@ -27,6 +27,7 @@ struct ImageLayout {
   std::array<GroupEntry, kGroupCount> entries{};
   std::array<Bytes, kGroupCount> groups{};
   std::uint32_t tool_value = 0;
+  std::uint8_t format = 1;
   bool scrambled = false;  // "REL": texts are stored transformed
 
   Bytes GroupData(Group group) const { return groups[static_cast<int>(group)]; }

@@ -63,7 +63,9 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   runtime.startup.ProgramPath = options.program;
   std::vector<std::uint8_t> file;
   std::string reason;
-  if (!ReadProgramFile(options.program, file, reason))
+  if (options.program_bytes)
+    file = *options.program_bytes;
+  else if (!ReadProgramFile(options.program, file, reason))
     return {false, kExitDamagedImage, options.program + ": " + reason};
   return LoadProgramBytes(runtime, options.program, std::move(file));
 }

@@ -19,6 +19,9 @@ inline constexpr int kExitOutOfMemory = 253;
 
 struct StartOptions {
   std::string program;  // the file holding the image
+  // The file's bytes when the caller has them already (a program built from
+  // source in memory); otherwise the file is read.
+  std::optional<std::vector<std::uint8_t>> program_bytes;
   std::optional<std::uint32_t> language;
   std::vector<std::string> arguments;  // given to the program
   std::size_t memory_limit_bytes = 0;  // 0: no limit

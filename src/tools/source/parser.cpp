@@ -328,7 +328,13 @@ bool Parser::Function(Cursor& c, std::size_t& i) {
       }
     }
   }
-  if (!is_local) program_.trees[kGlobal].push_back(std::move(global));
+  if (is_local) {
+    // Without a global declaration, the local root carries the name.
+    local.name_spec = NameSpec::Record;
+    local.name = global.name;
+  } else {
+    program_.trees[kGlobal].push_back(std::move(global));
+  }
   program_.trees[kLocal].push_back(std::move(local));
   program_.trees[kProgram].push_back(std::move(body));
   return true;
@@ -392,7 +398,7 @@ bool Parser::Head(Cursor& c, int tree, NodeAst& node) {
   // The bare name after the instruction: the node's own name in the
   // declaration trees, the declaration it refers to in the program tree.
   const Token* next = c.Peek();
-  if (next && next->kind == TokenKind::Word && !IsKeyword(next->text) && !c.IsSymbol(":", 1)) {
+  if (next && next->kind == TokenKind::Word && !IsKeyword(next->text)) {
     if (tree == kProgram) {
       node.ref_spec = RefSpec::Name;
       node.ref_name = c.Take().text;

@@ -1,0 +1,112 @@
+#include "source_commands.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "startup/image_container.h"
+#include "startup/startup.h"
+#include "tools/image_writer.h"
+#include "tools/source/source.h"
+
+namespace arbor::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteFile(const std::string& path, const std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string_view AsChars(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Files named in a source are found beside it.
+SourceFileReader ReaderBeside(const std::string& source) {
+  fs::path dir = fs::path(source).parent_path();
+  return [dir](const std::string& name, std::vector<std::uint8_t>& bytes, std::string& error) {
+    fs::path path = fs::path(name).is_absolute() ? fs::path(name) : dir / name;
+    return ReadProgramFile(path.string(), bytes, error);
+  };
+}
+
+}  // namespace
+
+bool IsSourceFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> head(4096);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return !head.empty() && LooksLikeSource(head);
+}
+
+bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image) {
+  std::vector<std::uint8_t> text;
+  std::string reason;
+  if (!ReadProgramFile(path, text, reason)) {
+    std::cerr << "arbor: " << path << ": " << reason << '\n';
+    return false;
+  }
+  SourceError error;
+  if (!BuildProgramSource(AsChars(text), ReaderBeside(path), image, error)) {
+    std::cerr << path << ':' << error.line << ':' << error.column << ": " << error.message << '\n';
+    return false;
+  }
+  return true;
+}
+
+int RunBuild(const BuildOptions& options) {
+  std::vector<std::uint8_t> image;
+  if (!BuildSourceFile(options.source, image)) return 1;
+  if (options.executable) image = WrapInExecutable(image);
+  if (!WriteFile(options.output, AsChars(image))) {
+    std::cerr << "arbor: " << options.output << ": cannot write the image\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RunDump(const DumpOptions& options) {
+  std::vector<std::uint8_t> file;
+  std::string reason;
+  ImageLocation where;
+  if (!ReadProgramFile(options.program, file, reason) || !LocateImage(file, where, reason)) {
+    std::cerr << "arbor: " << options.program << ": " << reason << '\n';
+    return kExitDamagedImage;
+  }
+  Bytes image = Bytes(file).subspan(where.offset, where.size);
+  // Media and the groups the player does not read go into files beside the
+  // output; on standard output they are written inline.
+  DumpFileWriter write_group;
+  if (!options.output.empty()) {
+    fs::path out(options.output);
+    write_group = [out](Group group, const std::vector<std::uint8_t>& bytes) -> std::string {
+      std::string label = GroupLabel(static_cast<int>(group));
+      for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string name = out.stem().string() + "." + label + ".bin";
+      fs::path path = out.parent_path() / name;
+      return WriteFile(path.string(), AsChars(bytes)) ? name : std::string();
+    };
+  }
+  std::string text;
+  if (!DumpProgramImage(image, write_group, text, reason)) {
+    std::cerr << "arbor: " << options.program << ": " << reason << '\n';
+    return kExitDamagedImage;
+  }
+  if (options.output.empty()) {
+    std::cout << text;
+    return 0;
+  }
+  if (!WriteFile(options.output, text)) {
+    std::cerr << "arbor: " << options.output << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace arbor::cli

@@ -1,0 +1,546 @@
+// Image to source text. The text is checked by building it again: when the
+// names it uses for references do not lead back to the same bytes, the
+// references are written by index instead.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "compiler/element_names.h"
+#include "startup/image_container.h"
+#include "startup/locale.h"
+#include "startup/node_table.h"
+#include "tools/source/lexer.h"
+#include "tools/source/source.h"
+#include "values/code_page.h"
+
+namespace arbor {
+namespace {
+
+constexpr int kGlobal = 0, kLocal = 1, kProgram = 2;
+constexpr Group kTreeGroups[3] = {Group::Global, Group::Local, Group::Program};
+constexpr const char* kTreeNames[3] = {"global", "local", "program"};
+
+std::string Hex(std::uint64_t value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%llX", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+std::string FormatNumber(double value) {
+  if (std::isnan(value)) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0x7FF8000000000000ull ? "nan" : "nan:" + Hex(bits);
+  }
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
+bool IsPlainWord(std::string_view s) {
+  if (s.empty() || !source::IsWordStart(s[0])) return false;
+  for (char c : s)
+    if (!source::IsWordChar(c)) return false;
+  for (const char* keyword : {"off", "data", "name", "flags", "editor", "true", "false", "inf", "nan",
+                              "do", "local", "id", "index", "none"})
+    if (s == keyword) return false;
+  return true;
+}
+
+// The record groups as the dumper sees them: parsed when their records fill
+// them exactly, otherwise carried whole.
+struct Records {
+  bool numbers_ok = false, booleans_ok = false, texts_ok = false;
+  std::vector<double> numbers;
+  std::vector<std::uint8_t> booleans;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;  // id, code page
+  std::vector<std::vector<std::string>> texts;                   // [text][block] bytes
+};
+
+void ReadRecords(const ImageLayout& layout, Records& r) {
+  Bytes real = layout.GroupData(Group::Real);
+  std::uint32_t count = layout.Entry(Group::Real).count;
+  if (real.size() == static_cast<std::uint64_t>(count) * 8) {
+    r.numbers_ok = true;
+    for (std::uint32_t i = 0; i < count; ++i) r.numbers.push_back(ReadF64(real.data() + i * 8));
+  }
+  Bytes bools = layout.GroupData(Group::Bool);
+  if (bools.size() == layout.Entry(Group::Bool).count) {
+    r.booleans_ok = true;
+    r.booleans.assign(bools.begin(), bools.end());
+  }
+  const GroupEntry& t = layout.Entry(Group::Text);
+  ByteReader in(layout.GroupData(Group::Text));
+  if (t.extra2 > in.Remaining() / 8 || t.count > in.Remaining() / 4 + 1) return;
+  if (t.extra2 == 0 && t.count != 0) return;
+  std::set<std::uint32_t> ids;
+  std::vector<std::vector<std::string>> texts(t.count, std::vector<std::string>(t.extra2));
+  for (std::uint32_t b = 0; b < t.extra2; ++b) {
+    std::uint32_t id, code_page;
+    if (!in.U32(id) || !in.U32(code_page) || !ids.insert(id).second) return;
+    r.blocks.push_back({id, code_page});
+    for (std::uint32_t i = 0; i < t.count; ++i) {
+      std::uint32_t length;
+      const std::uint8_t* at;
+      if (!in.U32(length) || (at = in.Here(), !in.Skip(length))) return;
+      std::string s(reinterpret_cast<const char*>(at), length);
+      if (layout.scrambled)
+        for (char& c : s) c = static_cast<char>(0x7B - static_cast<std::uint8_t>(c));
+      texts[i][b] = std::move(s);
+    }
+  }
+  if (in.Remaining() != 0) return;
+  r.texts = std::move(texts);
+  r.texts_ok = true;
+}
+
+class Dumper {
+ public:
+  Dumper(const ImageLayout& layout, const DumpFileWriter& write_file, bool names)
+      : layout_(layout), write_file_(write_file), use_names_(names) {}
+  bool Run(std::string& text, std::string& error);
+
+ private:
+  bool TreesOk(std::string& error);
+  void Header();
+  void Languages();
+  void Trees();
+  void Node(int tree, int i, int depth);
+  std::string Head(int tree, int i, bool& name_done);
+  void Attributes(int tree, int i, bool name_done, std::string& line);
+  std::string Reference(int tree, int i);
+  std::string Data(int tree, int i);
+  std::string TextUse(std::int32_t index, bool as_word_ok);
+  std::string NumberUse(std::int32_t index, bool as_boolean);
+  std::string BooleanUse(std::int32_t index);
+  std::string Pin(Group g, std::int32_t index);
+  std::string Strings(std::int32_t index) const;
+  std::string FirstBlockUtf8(std::int32_t index) const;
+  void Labels();
+  void LooseRecords();
+  void Groups();
+  bool LiteralSugar(int tree, int i, std::string& spelled) const;
+  bool IsDefault(const CodeNode& n) const;
+  std::uint32_t DerivedFlags(int tree, int i) const;
+
+  const ImageLayout& layout_;
+  const DumpFileWriter& write_file_;
+  bool use_names_;
+  Records records_;
+  std::array<NodeTable, 3> trees_;
+  std::array<std::map<int, std::string>, 3> labels_;
+  std::array<std::set<std::int64_t>, kGroupCount> defined_;
+  std::ostringstream out_;
+};
+
+bool Dumper::TreesOk(std::string& error) {
+  for (int t = 0; t < 3; ++t) {
+    Bytes bytes = layout_.GroupData(kTreeGroups[t]);
+    std::uint32_t count = layout_.Entry(kTreeGroups[t]).count;
+    if (bytes.size() != static_cast<std::uint64_t>(count) * kCodeNodeSize) {
+      error = "damaged " + GroupLabel(static_cast<int>(kTreeGroups[t])) + " group: " +
+              std::to_string(count) + " nodes do not fill its " + std::to_string(bytes.size()) + " bytes";
+      return false;
+    }
+    trees_[t].nodes.resize(count);
+    if (count) std::memcpy(trees_[t].nodes.data(), bytes.data(), bytes.size());
+    BuildNodeInfo(trees_[t]);
+  }
+  return true;
+}
+
+void Dumper::Header() {
+  out_ << "# Program source written by arbor dump; arbor build turns it back into the image.\n";
+  out_ << "image " << (layout_.scrambled ? "REL" : "ZID") << " tool " << layout_.tool_value;
+  if (layout_.format != 1) out_ << " format " << static_cast<int>(layout_.format);
+  out_ << "\n";
+}
+
+void Dumper::Languages() {
+  if (!records_.texts_ok) return;
+  for (auto [id, code_page] : records_.blocks) {
+    std::string_view code = CodeOfPrimaryId(id);
+    out_ << "language " << (code.empty() ? std::to_string(id) : std::string(code));
+    int row = FindLanguageRow(id);
+    std::uint32_t usual = row >= 0 ? BaseLanguageTable()[row].code_page : 1252;
+    if (code_page != usual) out_ << " codepage " << code_page;
+    out_ << "\n";
+  }
+}
+
+std::string Dumper::Pin(Group g, std::int32_t index) {
+  auto& defined = defined_[static_cast<int>(g)];
+  bool natural = !defined.count(index) && static_cast<std::size_t>(index) == defined.size();
+  defined.insert(index);
+  return natural ? "" : " [" + std::to_string(index) + "]";
+}
+
+// A text's bytes in a block as a string token.
+std::string QuoteBlockText(const std::string& bytes, std::uint32_t code_page) {
+  std::string utf8;
+  if (CodePageToUtf8(bytes, code_page, utf8)) return source::QuoteString(utf8);
+  return source::QuoteRawBytes(bytes);
+}
+
+std::string Dumper::Strings(std::int32_t index) const {
+  const std::vector<std::string>& by_block = records_.texts[index];
+  std::string s;
+  for (std::size_t b = 0; b < by_block.size(); ++b) {
+    if (b > 0 && by_block[b].empty()) continue;
+    if (!s.empty()) s += ' ';
+    if (b > 0) {
+      std::string_view code = CodeOfPrimaryId(records_.blocks[b].first);
+      s += (code.empty() ? std::to_string(records_.blocks[b].first) : std::string(code)) + ":";
+    }
+    s += QuoteBlockText(by_block[b], records_.blocks[b].second);
+  }
+  return s.empty() ? "\"\"" : s;
+}
+
+std::string Dumper::FirstBlockUtf8(std::int32_t index) const {
+  if (!records_.texts_ok || index < 0 || static_cast<std::size_t>(index) >= records_.texts.size() ||
+      records_.blocks.empty())
+    return {};
+  std::string utf8;
+  if (!CodePageToUtf8(records_.texts[index][0], records_.blocks[0].second, utf8)) return {};
+  return utf8;
+}
+
+// A text record used as a name or value: its content and, where the order
+// of appearance would give another number, its index.
+std::string Dumper::TextUse(std::int32_t index, bool as_word_ok) {
+  std::string pin = Pin(Group::Text, index);
+  const auto& by_block = records_.texts[index];
+  bool only_first = true;
+  for (std::size_t b = 1; b < by_block.size(); ++b) only_first &= by_block[b].empty();
+  std::string word = FirstBlockUtf8(index);
+  std::string back;
+  bool plain = as_word_ok && only_first && IsPlainWord(word) &&
+               Utf8ToCodePage(word, records_.blocks[0].second, back) && back == by_block[0];
+  return (plain ? word : Strings(index)) + pin;
+}
+
+std::string Dumper::NumberUse(std::int32_t index, bool as_boolean) {
+  double v = records_.numbers[index];
+  return FormatNumber(v) + Pin(Group::Real, index);
+}
+
+std::string Dumper::BooleanUse(std::int32_t index) {
+  std::uint8_t v = records_.booleans[index];
+  std::string s = v == 0 ? "false" : v == 1 ? "true" : std::to_string(v);
+  return s + Pin(Group::Bool, index);
+}
+
+std::uint32_t Dumper::DerivedFlags(int tree, int i) const {
+  const NodeTable& t = trees_[tree];
+  std::uint32_t flags = t.nodes[i].flags & (1u << 4);
+  if (t.info[i].subtree_size > 1) flags |= kNodeHasChildren;
+  int parent = t.info[i].parent;
+  int end = parent < 0 ? t.Count() : t.SubtreeEnd(parent);
+  if (t.SubtreeEnd(i) < end) flags |= kNodeHasNext;
+  return flags;
+}
+
+bool Dumper::IsDefault(const CodeNode& n) const {
+  return n.ref_group == 0 && n.ref_index == 0 && n.data_group == -1 && n.data_index == -1 &&
+         n.editor == 0 && n.name == -1;
+}
+
+bool Dumper::LiteralSugar(int tree, int i, std::string& spelled) const {
+  const NodeTable& t = trees_[tree];
+  const CodeNode& n = t.nodes[i];
+  if (n.element_id != element::kNumberLiteral || !IsDefault(n) || n.flags != DerivedFlags(tree, i)) return false;
+  spelled.clear();
+  for (int k = i + 1; k < t.SubtreeEnd(i); ++k) {
+    const CodeNode& d = t.nodes[k];
+    if (!IsDefault(d) || d.flags != DerivedFlags(tree, k) || t.info[k].parent != i) return false;
+    std::uint32_t id = d.element_id;
+    if (id >= element::kDigit0 && id <= element::kDigit9) spelled += static_cast<char>('0' + id - element::kDigit0);
+    else if (id == element::kMinus) spelled += '-';
+    else if (id == element::kDecimalPoint) spelled += '.';
+    else if (id == element::kExponent) spelled += 'E';
+    else return false;
+  }
+  if (spelled.empty()) return false;
+  bool digit_first = spelled[0] >= '0' && spelled[0] <= '9';
+  bool minus_first = spelled[0] == '-' && spelled.size() > 1 &&
+                     ((spelled[1] >= '0' && spelled[1] <= '9') || spelled[1] == '.');
+  return digit_first || minus_first;
+}
+
+void Dumper::Labels() {
+  std::set<std::string> used[3];
+  auto unique = [&](int tree, std::string base) {
+    std::string label = base;
+    for (int n = 2; used[tree].count(label); ++n) label = base + "_" + std::to_string(n);
+    used[tree].insert(label);
+    return label;
+  };
+  auto clean = [](std::string s, const std::string& fallback) { return IsPlainWord(s) ? s : fallback; };
+  // A LOCAL root takes the name of the global function declared with it.
+  for (int i = 0; i < trees_[kLocal].Count(); i = trees_[kLocal].SubtreeEnd(i)) {
+    std::string base;
+    for (const CodeNode& g : trees_[kGlobal].nodes)
+      if (g.data_group == 3 && g.data_index == i && g.name >= 0) base = FirstBlockUtf8(g.name);
+    if (base.empty()) base = FirstBlockUtf8(trees_[kLocal].nodes[i].name);
+    labels_[kLocal][i] = unique(kLocal, clean(base, "f" + std::to_string(i)));
+  }
+  for (int i = 0; i < trees_[kProgram].Count(); i = trees_[kProgram].SubtreeEnd(i)) {
+    std::string base = "body" + std::to_string(i);
+    for (auto& [root, label] : labels_[kLocal])
+      if (trees_[kLocal].nodes[root].data_group == 4 && trees_[kLocal].nodes[root].data_index == i) base = label;
+    labels_[kProgram][i] = unique(kProgram, base);
+  }
+}
+
+std::string Dumper::Head(int tree, int i, bool& name_done) {
+  const CodeNode& n = trees_[tree].nodes[i];
+  name_done = false;
+  std::string spelled;
+  if (LiteralSugar(tree, i, spelled)) {
+    name_done = true;
+    return spelled;
+  }
+  if (n.element_id == element::kTextLiteral && records_.texts_ok && n.name >= 0 &&
+      static_cast<std::size_t>(n.name) < records_.texts.size()) {
+    name_done = true;
+    return Strings(n.name) + Pin(Group::Text, n.name);
+  }
+  const ElementName* e = FindElementById(n.element_id);
+  return e ? e->name : "id:" + std::to_string(n.element_id);
+}
+
+std::string Dumper::Reference(int tree, int i) {
+  const CodeNode& n = trees_[tree].nodes[i];
+  if (n.ref_group == 0 && n.ref_index == 0) return {};
+  int target_tree = n.ref_group == 2 ? kGlobal : n.ref_group == 3 ? kLocal : -1;
+  if (use_names_ && target_tree >= 0 && n.ref_index < static_cast<std::uint32_t>(trees_[target_tree].Count())) {
+    std::string name = FirstBlockUtf8(trees_[target_tree].nodes[n.ref_index].name);
+    if (name.empty() && target_tree == kLocal && labels_[kLocal].count(static_cast<int>(n.ref_index)))
+      name = labels_[kLocal][static_cast<int>(n.ref_index)];
+    if (IsPlainWord(name)) return (tree == kProgram ? "" : "@") + name;
+  }
+  std::string group = n.ref_group == 2 ? "global" : n.ref_group == 3 ? "local" : std::to_string(n.ref_group);
+  return "@" + group + ":" + std::to_string(n.ref_index);
+}
+
+std::string Dumper::Data(int tree, int i) {
+  const CodeNode& n = trees_[tree].nodes[i];
+  if (n.data_group == -1 && n.data_index == -1) return {};
+  // Links to the root of the next tree.
+  if (tree < kProgram && n.data_group == static_cast<int>(kTreeGroups[tree + 1])) {
+    auto it = labels_[tree + 1].find(n.data_index);
+    if (it != labels_[tree + 1].end()) return "=> :" + it->second;
+  }
+  bool in_range = n.data_index >= 0;
+  switch (n.element_id) {
+    case element::kNumber:
+    case element::kListIndex:
+    case element::kListStep:
+      if (n.data_group == 6 && records_.numbers_ok && in_range && static_cast<std::size_t>(n.data_index) < records_.numbers.size())
+        return "= " + NumberUse(n.data_index, false);
+      break;
+    case element::kText:
+      if (n.data_group == 7 && records_.texts_ok && in_range && static_cast<std::size_t>(n.data_index) < records_.texts.size())
+        return "= " + TextUse(n.data_index, false);
+      break;
+    case element::kBoolean:
+      if (n.data_group == 8 && records_.booleans_ok && in_range && static_cast<std::size_t>(n.data_index) < records_.booleans.size())
+        return "= " + BooleanUse(n.data_index);
+      break;
+    default: break;
+  }
+  return "data " + (n.data_group >= 0 && n.data_group < kGroupCount ? GroupLabel(n.data_group) : std::to_string(n.data_group)) +
+         ":" + std::to_string(n.data_index);
+}
+
+void Dumper::Attributes(int tree, int i, bool name_done, std::string& line) {
+  const NodeTable& t = trees_[tree];
+  const CodeNode& n = t.nodes[i];
+  auto add = [&](const std::string& s) {
+    if (!s.empty()) line += " " + s;
+  };
+  bool text_ok = records_.texts_ok && n.name >= 0 && static_cast<std::size_t>(n.name) < records_.texts.size();
+  std::string reference = Reference(tree, i);
+  if (tree == kProgram && !reference.empty() && reference[0] != '@') {
+    add(reference);
+    reference.clear();
+  }
+  if (!name_done) {
+    // Declarations carry their own name; references default to their
+    // target's.
+    std::int32_t default_name = -1;
+    if (n.ref_group == 2 || n.ref_group == 3) {
+      const NodeTable& target = trees_[n.ref_group == 2 ? kGlobal : kLocal];
+      if (n.ref_index < static_cast<std::uint32_t>(target.Count())) default_name = target.nodes[n.ref_index].name;
+    }
+    if (n.name != default_name) {
+      if (n.name < 0) add("name none");
+      else if (!text_ok) add("name index " + std::to_string(n.name));
+      else if (tree != kProgram && line.find(' ') == std::string::npos && default_name == -1)
+        add(TextUse(n.name, true));
+      else add("name " + TextUse(n.name, false));
+    }
+  }
+  add(reference);
+  if (tree != kGlobal && t.info[i].parent < 0) add(":" + labels_[tree][i]);
+  add(Data(tree, i));
+  std::uint32_t derived = DerivedFlags(tree, i);
+  if (n.flags & (1u << 4)) add("off");
+  if (n.flags != derived) add("flags " + Hex(n.flags));
+  if (n.editor != 0) add("editor " + std::to_string(n.editor));
+}
+
+void Dumper::Node(int tree, int i, int depth) {
+  bool name_done = false;
+  std::string line = Head(tree, i, name_done);
+  Attributes(tree, i, name_done, line);
+  out_ << std::string(static_cast<std::size_t>(depth) * 2, ' ') << line << "\n";
+  const NodeTable& t = trees_[tree];
+  std::string spelled;
+  if (LiteralSugar(tree, i, spelled)) return;  // the digits are in the spelling
+  for (int c = i + 1; c < t.SubtreeEnd(i); c = t.SubtreeEnd(c)) Node(tree, c, depth + 1);
+}
+
+void Dumper::Trees() {
+  for (int tree = 0; tree < 3; ++tree) {
+    if (trees_[tree].Count() == 0) continue;
+    out_ << "\n" << kTreeNames[tree] << "\n";
+    for (int i : trees_[tree].Roots()) Node(tree, i, 1);
+  }
+}
+
+void Dumper::LooseRecords() {
+  bool any = false;
+  auto header = [&] {
+    if (!any) out_ << "\n# Records that no node names.\n";
+    any = true;
+  };
+  if (records_.texts_ok)
+    for (std::size_t i = 0; i < records_.texts.size(); ++i)
+      if (!defined_[static_cast<int>(Group::Text)].count(static_cast<std::int64_t>(i))) {
+        header();
+        std::string s = Strings(static_cast<std::int32_t>(i));
+        out_ << "text" << Pin(Group::Text, static_cast<std::int32_t>(i)) << " " << s << "\n";
+      }
+  if (records_.numbers_ok)
+    for (std::size_t i = 0; i < records_.numbers.size(); ++i)
+      if (!defined_[static_cast<int>(Group::Real)].count(static_cast<std::int64_t>(i))) {
+        header();
+        out_ << "number" << Pin(Group::Real, static_cast<std::int32_t>(i)) << " " << FormatNumber(records_.numbers[i]) << "\n";
+      }
+  if (records_.booleans_ok)
+    for (std::size_t i = 0; i < records_.booleans.size(); ++i)
+      if (!defined_[static_cast<int>(Group::Bool)].count(static_cast<std::int64_t>(i))) {
+        header();
+        out_ << "boolean" << Pin(Group::Bool, static_cast<std::int32_t>(i)) << " "
+             << static_cast<int>(records_.booleans[i]) << "\n";
+      }
+}
+
+void Dumper::Groups() {
+  bool any = false;
+  for (int g = 0; g < kGroupCount; ++g) {
+    const GroupEntry& e = layout_.entries[g];
+    Group group = static_cast<Group>(g);
+    bool structured = group == Group::Global || group == Group::Local || group == Group::Program ||
+                      (group == Group::Real && records_.numbers_ok) ||
+                      (group == Group::Bool && records_.booleans_ok) ||
+                      (group == Group::Text && records_.texts_ok);
+    std::string line;
+    if (!structured && !layout_.groups[g].empty()) {
+      std::vector<std::uint8_t> bytes(layout_.groups[g].begin(), layout_.groups[g].end());
+      std::string file = write_file_ ? write_file_(group, bytes) : std::string();
+      if (!file.empty()) {
+        line += " file " + source::QuoteString(file);
+      } else {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string hex;
+        for (std::uint8_t b : bytes) hex += {kHex[b >> 4], kHex[b & 15]};
+        line += " hex \"" + hex + "\"";
+      }
+    }
+    if (!structured && (e.count != 0 || !line.empty())) line = " count " + std::to_string(e.count) + line;
+    if (e.extra1 != 0) line += " extra1 " + std::to_string(e.extra1);
+    std::uint32_t usual_extra2 = group == Group::Text && structured ? static_cast<std::uint32_t>(records_.blocks.size()) : 0;
+    if (e.extra2 != usual_extra2) line += " extra2 " + std::to_string(e.extra2);
+    if (e.reserved[0] != 0 || e.reserved[1] != 0)
+      line += " reserved " + std::to_string(e.reserved[0]) + " " + std::to_string(e.reserved[1]);
+    if (line.empty()) continue;
+    if (!any) out_ << "\n# Group settings, media and the groups the player carries without reading.\n";
+    any = true;
+    out_ << "group " << GroupLabel(g) << line << "\n";
+  }
+}
+
+bool Dumper::Run(std::string& text, std::string& error) {
+  if (!TreesOk(error)) return false;
+  ReadRecords(layout_, records_);
+  Labels();
+  Header();
+  Languages();
+  Trees();
+  LooseRecords();
+  Groups();
+  text = out_.str();
+  return true;
+}
+
+}  // namespace
+
+bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string& text,
+                      std::string& error) {
+  ImageLayout layout;
+  if (!ParseImageLayout(image, layout, error)) return false;
+  // What follows the last group (padding of a section) is not part of the
+  // program.
+  std::size_t used = ReadU32(image.data() + 8);
+  for (const GroupEntry& e : layout.entries) used += e.size;
+  image = image.first(used);
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  DumpFileWriter keep = [&](Group group, const std::vector<std::uint8_t>& bytes) {
+    std::string name = write_file ? write_file(group, bytes) : std::string();
+    if (!name.empty()) files[name] = bytes;
+    return name;
+  };
+  SourceFileReader read = [&](const std::string& path, std::vector<std::uint8_t>& bytes, std::string& message) {
+    auto it = files.find(path);
+    if (it == files.end()) {
+      message = "not written";
+      return false;
+    }
+    bytes = it->second;
+    return true;
+  };
+  std::vector<std::uint8_t> expected(image.begin(), image.end());
+  std::string last_problem;
+  for (bool names : {true, false}) {
+    Dumper dumper(layout, keep, names);
+    if (!dumper.Run(text, error)) return false;
+    std::vector<std::uint8_t> rebuilt;
+    SourceError build_error;
+    if (!BuildProgramSource(text, read, rebuilt, build_error)) {
+      last_problem = "line " + std::to_string(build_error.line) + ": " + build_error.message;
+      continue;
+    }
+    if (rebuilt == expected) return true;
+    last_problem = "the rebuilt image differs";
+  }
+  error = "cannot write this image as source (" + last_problem + ")";
+  return false;
+}
+
+bool LooksLikeSource(Bytes file) {
+  if (file.size() >= 3 && (std::memcmp(file.data(), "ZID", 3) == 0 || std::memcmp(file.data(), "REL", 3) == 0))
+    return false;
+  if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z') return false;
+  for (std::uint8_t b : file.first(std::min<std::size_t>(file.size(), 4096)))
+    if (b == 0) return false;
+  return true;
+}
+
+}  // namespace arbor
