@@ -112,7 +112,9 @@ struct ProgramAst {
   std::vector<LanguageAst> languages;
   std::array<GroupAst, kGroupCount> groups;
   std::array<std::vector<NodeAst>, 3> trees;  // GLOBAL, LOCAL, PROGRAM roots
-  std::vector<RecordUse> loose_records;       // top-level text/number/boolean lines
+  // Top-level text, number and boolean lines: the group the line names and
+  // the value as written.
+  std::vector<std::pair<Group, RecordUse>> loose_records;
   // Order of appearance of every record use (indices into a flat walk) is
   // rebuilt by the builder from file positions.
 };

@@ -179,36 +179,41 @@ void CollectUses(std::vector<NodeAst>& nodes, std::vector<RecordUse*>& uses) {
   }
 }
 
+// Makes a value written as a number, a boolean or a text a record of the
+// group that holds it: a boolean record is a byte, a number record takes
+// true as 1.
+bool CoerceToGroup(RecordUse& use, Group group, SourceError& error) {
+  auto fail = [&](const char* message) {
+    error = {use.at.line, use.at.column, message};
+    return false;
+  };
+  if (use.has_content && group != use.group) {
+    if (group == Group::Bool && use.group == Group::Real) {
+      if (!(use.number >= 0 && use.number <= 255 && std::floor(use.number) == use.number))
+        return fail("a boolean record holds a byte: true, false or 0 to 255");
+      use.boolean = static_cast<std::uint8_t>(use.number);
+    } else if (group == Group::Real && use.group == Group::Bool) {
+      use.number = use.boolean;
+    } else if (group == Group::Real || group == Group::Bool || group == Group::Text) {
+      return fail("this value does not fit the record's kind");
+    } else {
+      return fail("media values are given by record index, as = [N]");
+    }
+  }
+  use.group = group;
+  return true;
+}
+
 // Fixes the group of every value use of a node from the declaration's kind.
 bool AssignDataGroups(std::vector<NodeAst>& nodes, SourceError& error) {
   for (NodeAst& n : nodes) {
     if (n.data_spec == DataSpec::Record) {
       std::optional<Group> natural = NaturalGroup(n.element_id);
-      RecordUse& use = n.data;
-      if (!natural && !use.has_content) {
-        error = {use.at.line, use.at.column, "this node has no value group of its own; write data GROUP:index"};
+      if (!natural && !n.data.has_content) {
+        error = {n.data.at.line, n.data.at.column, "this node has no value group of its own; write data GROUP:index"};
         return false;
       }
-      if (natural && *natural != use.group && use.has_content) {
-        if (*natural == Group::Bool && use.group == Group::Real) {
-          if (!(use.number >= 0 && use.number <= 255 && std::floor(use.number) == use.number)) {
-            error = {use.at.line, use.at.column, "a boolean record holds a byte: true, false or 0 to 255"};
-            return false;
-          }
-          use.boolean = static_cast<std::uint8_t>(use.number);
-        } else if (*natural == Group::Real && use.group == Group::Bool) {
-          use.number = use.boolean;
-        } else {
-          error = {use.at.line, use.at.column, "this value does not fit the declaration's kind"};
-          return false;
-        }
-      }
-      if (natural && *natural != Group::Real && *natural != Group::Text && *natural != Group::Bool &&
-          use.has_content) {
-        error = {use.at.line, use.at.column, "media values are given by record index, as = [N]"};
-        return false;
-      }
-      if (natural) use.group = *natural;
+      if (natural && !CoerceToGroup(n.data, *natural, error)) return false;
     }
     if (!AssignDataGroups(n.children, error)) return false;
   }
@@ -220,7 +225,10 @@ bool Builder::NumberRecords() {
     if (!AssignDataGroups(tree, error_)) return false;
   std::vector<RecordUse*> uses;
   for (auto& tree : p_.trees) CollectUses(tree, uses);
-  for (RecordUse& use : p_.loose_records) uses.push_back(&use);
+  for (auto& [group, use] : p_.loose_records) {
+    if (!CoerceToGroup(use, group, error_)) return false;
+    uses.push_back(&use);
+  }
   std::stable_sort(uses.begin(), uses.end(), [](const RecordUse* a, const RecordUse* b) {
     return std::tie(a->at.line, a->at.column) < std::tie(b->at.line, b->at.column);
   });
@@ -371,8 +379,12 @@ bool Builder::ResolveReference(Flat& f) {
   if (f.tree == kProgram) {
     int local_root = LocalRootOfBody(f.root);
     if (local_root >= 0) scopes.push_back({kLocal, {local_root + 1, flat_[kLocal][local_root].end}});
+    // Local functions: the LOCAL roots that no global declaration owns.
+    std::set<int> owned;
+    for (const Flat& g : flat_[kGlobal])
+      if (g.node.data_group == 3) owned.insert(g.node.data_index);
     for (const Flat& l : flat_[kLocal])
-      if (l.parent < 0) scopes.push_back({kLocal, {l.index, l.index + 1}});
+      if (l.parent < 0 && !owned.count(l.index)) scopes.push_back({kLocal, {l.index, l.index + 1}});
   }
   scopes.push_back({kGlobal, {0, static_cast<int>(flat_[kGlobal].size())}});
   // Local function roots are one scope together.

@@ -280,7 +280,11 @@ void Dumper::Labels() {
     used[tree].insert(label);
     return label;
   };
-  auto clean = [](std::string s, const std::string& fallback) { return IsPlainWord(s) ? s : fallback; };
+  auto clean = [](std::string s, const std::string& fallback) {
+    for (char& c : s)
+      if (!source::IsWordChar(c)) c = '_';
+    return IsPlainWord(s) ? s : fallback;
+  };
   // A LOCAL root takes the name of the global function declared with it.
   for (int i = 0; i < trees_[kLocal].Count(); i = trees_[kLocal].SubtreeEnd(i)) {
     std::string base;
@@ -352,6 +356,20 @@ std::string Dumper::Data(int tree, int i) {
       if (n.data_group == 8 && records_.booleans_ok && in_range && static_cast<std::size_t>(n.data_index) < records_.booleans.size())
         return "= " + BooleanUse(n.data_index);
       break;
+    case element::kIcon:
+    case element::kMap:
+    case element::kPicture:
+    case element::kSprite:
+    case element::kSound:
+    case element::kMusic: {
+      static const std::map<std::uint32_t, Group> kMedia = {
+          {element::kIcon, Group::Picture},  {element::kMap, Group::Map},
+          {element::kPicture, Group::Backgrnd}, {element::kSprite, Group::Sprite},
+          {element::kSound, Group::Sound},   {element::kMusic, Group::Music}};
+      if (n.data_group == static_cast<int>(kMedia.at(n.element_id)) && in_range)
+        return "= [" + std::to_string(n.data_index) + "]";
+      break;
+    }
     default: break;
   }
   return "data " + (n.data_group >= 0 && n.data_group < kGroupCount ? GroupLabel(n.data_group) : std::to_string(n.data_group)) +

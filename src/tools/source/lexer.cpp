@@ -94,6 +94,8 @@ bool LexLine(std::string_view line, LexedLine& out, std::string& error, int& err
   }
   out.indent = static_cast<int>(i);
   while (i < line.size()) {
+    if (!out.tokens.empty() && out.tokens.back().end_column == 0)
+      out.tokens.back().end_column = static_cast<int>(i) + 1;
     char c = line[i];
     int column = static_cast<int>(i) + 1;
     if (c == ' ' || c == '\t' || c == '\r') {
@@ -145,6 +147,8 @@ bool LexLine(std::string_view line, LexedLine& out, std::string& error, int& err
       return false;
     }
   }
+  if (!out.tokens.empty() && out.tokens.back().end_column == 0)
+    out.tokens.back().end_column = static_cast<int>(i) + 1;
   return true;
 }
 

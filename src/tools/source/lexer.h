@@ -26,6 +26,7 @@ struct Token {
   std::string tag;   // strings only: "cs" in cs:"..." (empty when untagged)
   std::vector<StringPiece> pieces;  // strings only
   int column;        // 1-based
+  int end_column = 0;  // just past the token
 };
 
 struct LexedLine {

@@ -94,9 +94,12 @@ class Parser {
       return t && t->kind == TokenKind::Word && t->text == s;
     }
     const Token& Take() { return line->lexed.tokens[i++]; }
+    // Where the next token is, or just past the last one.
     int Column() const {
       const Token* t = Peek();
-      return t ? t->column : static_cast<int>(line->lexed.indent) + 1;
+      if (t) return t->column;
+      const auto& tokens = line->lexed.tokens;
+      return tokens.empty() ? line->lexed.indent + 1 : tokens.back().end_column;
     }
   };
 
@@ -274,7 +277,7 @@ bool Parser::LooseRecord(Cursor& c, Group group) {
   if (c.AtEnd()) return Fail(c, "expected the record's value");
   if (!Value(c, use)) return false;
   if (c.IsSymbol("[") && use.pin < 0 && !Pin(c, use.pin)) return false;
-  program_.loose_records.push_back(std::move(use));
+  program_.loose_records.push_back({group, std::move(use)});
   return Expect(c, "after the value");
 }
 
