@@ -1,0 +1,72 @@
+// arbor build and arbor dump end to end, and arbor run on source.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/fixtures.h"
+#include "support/run_arbor.h"
+
+namespace arbor {
+namespace {
+
+using test::RunArbor;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ArborSource, BuildDumpAndRunAgree) {
+  test::TempDir dir;
+  std::string text =
+      "language en\n"
+      "global\n"
+      "  NumberVariable n = 5\n"
+      "function main\n"
+      "  do\n"
+      "    NumberVariable n\n"
+      "      7\n";
+  std::string source = dir.Write("p.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  std::string exe = dir.Path() + "/p.exe";
+  test::RunResult built = RunArbor({"build", source, "-o", exe, "--exe"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_EQ(RunArbor({"run", exe}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"run", source}).exit_code, 0);
+
+  // A program with media dumps its media beside the source.
+  ImageWriter w = test::MinimalProgram();
+  w.AddRecord(Group::Sound, test::SoundRecord(1, 4));
+  std::string image = dir.Write("media.img", w.Build());
+  std::string dumped = dir.Path() + "/media.arb";
+  test::RunResult dump = RunArbor({"dump", image, "-o", dumped});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(ReadText(dumped).find("group SOUND count 1 file \"media.sound.bin\""), std::string::npos)
+      << ReadText(dumped);
+  std::string rebuilt = dir.Path() + "/rebuilt.img";
+  ASSERT_EQ(RunArbor({"build", dumped, "-o", rebuilt}).exit_code, 0);
+  EXPECT_EQ(ReadText(rebuilt), ReadText(image));
+  // On standard output the same program comes out, media inline.
+  test::RunResult out = RunArbor({"dump", image});
+  EXPECT_EQ(out.exit_code, 0);
+  EXPECT_NE(out.out.find("group SOUND count 1 hex \""), std::string::npos) << out.out;
+}
+
+TEST(ArborSource, ErrorsAreReportedWithTheirPlace) {
+  test::TempDir dir;
+  std::string text = "global\n  NumberVariable n = \n";
+  std::string source = dir.Write("bad.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  test::RunResult build = RunArbor({"build", source, "-o", dir.Path() + "/x.img"});
+  EXPECT_EQ(build.exit_code, 1);
+  EXPECT_EQ(build.err, source + ":2:21: expected a value after '='\n");
+  test::RunResult run = RunArbor({"run", source});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, build.err);
+  EXPECT_EQ(RunArbor({"dump", dir.Path() + "/missing.exe"}).exit_code, 251);
+  EXPECT_EQ(RunArbor({"build", source}).exit_code, 2);  // no -o
+}
+
+}  // namespace
+}  // namespace arbor
