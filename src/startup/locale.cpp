@@ -25,8 +25,8 @@ constexpr LanguageMessages kGerman{
     "Abbrechen", "Alle Dateien", "Speicherplatzmangel",
     "Ich bedauere, das Programm wird wegen Speicherplatzmangel beendet!"};
 constexpr LanguageMessages kPolish{
-    "Anuluj", "Wszystkie pliki", "Brak pami\xEAci",
-    "\xAF" "a\xB3uj\xEA, program b\xEA" "dzie zako\xF1" "czony z powodu braku pami\xEAci!"};
+    "Anuluj", "Wszystkie pliki", "Brak pami\xEA" "ci",
+    "\xAF" "a\xB3uj\xEA, program b\xEA" "dzie zako\xF1" "czony z powodu braku pami\xEA" "ci!"};
 constexpr LanguageMessages kSlovak{
     "Storno", "V\x9A" "etky s\xFA" "bory", "Nedostatok pam\xE4ti",
     "\xBCutujem, program bude ukon\xE8" "en\xFD z d\xF4vodu nedostatku pam\xE4ti!"};

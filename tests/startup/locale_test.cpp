@@ -5,6 +5,7 @@
 
 #include "startup/locale.h"
 #include "startup/runtime.h"
+#include "values/code_page.h"
 
 namespace arbor {
 namespace {
@@ -129,6 +130,50 @@ TEST(Startup, FactorialTableAndSeed) {
   EXPECT_EQ(RandomSeedFromTime(5, 2, 3, 4), static_cast<std::uint32_t>(
                                                  5549u * 486875u - 5u * 1331825386u));
   EXPECT_EQ(RandomSeedFromTime(0, 0, 0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// The messages are stored in their row's code page; read back as UTF-8 they
+// are the texts users see.
+TEST(Locale, MessagesReadCorrectlyInTheirCodePage) {
+  struct Case {
+    std::uint32_t id;
+    const char* cancel;
+    const char* all_files;
+    const char* caption;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x09, "Cancel", "All files", "Insufficient Memory",
+       "Sorry, this program will be terminated due to the insufficient memory!"},
+      {0x05, "Storno", "Všechny soubory", "Nedostatek paměti",
+       "Lituji, program bude ukončen z důvodu nedostatku paměti!"},
+      {0x07, "Abbrechen", "Alle Dateien", "Speicherplatzmangel",
+       "Ich bedauere, das Programm wird wegen Speicherplatzmangel beendet!"},
+      {0x15, "Anuluj", "Wszystkie pliki", "Brak pamięci",
+       "Żałuję, program będzie zakończony z powodu braku pamięci!"},
+      {0x1B, "Storno", "Všetky súbory", "Nedostatok pamäti",
+       "Ľutujem, program bude ukončený z dôvodu nedostatku pamäti!"},
+      {0x19, "Cancel", "All files", "Insufficient Memory",
+       "Sorry, this program will be terminated due to the insufficient memory!"},
+  };
+  for (const Case& c : cases) {
+    const LanguageRow& row = BaseLanguageTable()[FindLanguageRow(c.id)];
+    std::string cancel, all_files, caption, text;
+    ASSERT_TRUE(CodePageToUtf8(row.messages->cancel, row.code_page, cancel));
+    ASSERT_TRUE(CodePageToUtf8(row.messages->all_files, row.code_page, all_files));
+    ASSERT_TRUE(CodePageToUtf8(row.messages->out_of_memory_caption, row.code_page, caption));
+    ASSERT_TRUE(CodePageToUtf8(row.messages->out_of_memory_text, row.code_page, text));
+    EXPECT_EQ(cancel, c.cancel) << c.id;
+    EXPECT_EQ(all_files, c.all_files) << c.id;
+    EXPECT_EQ(caption, c.caption) << c.id;
+    EXPECT_EQ(text, c.text) << c.id;
+  }
 }
 
 }  // namespace
