@@ -419,7 +419,9 @@ TEST(Loader, RandomlyDamagedImagesAreSafe) {
       rt.image.bytes[at] = static_cast<std::uint8_t>(next() >> 24);
     }
     std::string reason;
-    if (!LoadImage(rt.image, rt.values, reason)) EXPECT_NE(reason, "");
+    if (!LoadImage(rt.image, rt.values, reason)) {
+      EXPECT_NE(reason, "");
+    }
   }
 }
 

@@ -50,7 +50,7 @@ bool LoadMaps(LoadContext& ctx) {
     Map map = MakeMap(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     MapCell* cell = map->Cells();
     for (std::uint64_t c = 0; c < cells; ++c, ++cell) {
-      std::uint32_t icon, value;
+      std::uint32_t icon = 0, value = 0;
       in.U32(icon);
       in.U32(value);
       if (icons.Has(icon)) cell->icon = icons[icon];  // else the empty icon
