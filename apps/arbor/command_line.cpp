@@ -57,7 +57,10 @@ constexpr const char* kRunHelp =
     "  --language ID        the language of the program's texts: a primary\n"
     "                       language id (5, 0x1B) or a two-letter code (cs, de);\n"
     "                       default: the language of the user's locale, else English\n"
-    "  --headless           run without a window or sound device\n"
+    "  --headless           run without a window or sound device; time is virtual:\n"
+    "                       every wait for a tick returns at once with the next\n"
+    "  --ticks N            end the program after N ticks, as if its window were\n"
+    "                       closed\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
     "  -h, --help           show this help\n";
@@ -100,6 +103,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       auto id = ParseLanguageOption(v);
       if (!id) return Fail("--language: '" + v + "' is not a language id or two-letter code");
       p.run.language = id;
+    } else if (a == "--ticks") {
+      std::size_t ticks = 0;
+      if (!value(v) || !ParseSize(v, ticks) || ticks == 0) return Fail("--ticks needs a number of ticks above 0");
+      p.ticks = ticks;
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))

@@ -1,6 +1,7 @@
 // Parsing of the arbor command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Parsed {
   BuildOptions build;
   DumpOptions dump;
   bool headless = false;
+  std::uint64_t ticks = 0;  // 0: no limit
 };
 
 Parsed Parse(const std::vector<std::string>& args);

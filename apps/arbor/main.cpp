@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "host/headless/headless_host.h"
+#include "interp/run.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +34,12 @@ int main(int argc, char** argv) {
         if (!BuildSourceFile(parsed.run.program, image)) return 1;
         parsed.run.program_bytes = std::move(image);
       }
-      arbor::ProgramEntry(parsed.run);
+      {
+        // Every run is headless until the desktop host exists.
+        static arbor::HeadlessHost host(parsed.ticks, [] { arbor::BreakFlags |= arbor::kBreakQuit; });
+        parsed.run.host = &host;
+        arbor::ProgramEntry(parsed.run);
+      }
   }
   return 2;
 }

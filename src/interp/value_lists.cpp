@@ -2,6 +2,8 @@
 
 namespace arbor {
 
+ValueLists* g_values = nullptr;
+
 int ValueLists::CountOf(Kind kind) const {
   switch (kind) {
     case Kind::Number: return numbers.Count();

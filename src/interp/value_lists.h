@@ -85,4 +85,7 @@ struct ValueLists {
   int CountOf(Kind kind) const;
 };
 
+// The value lists of the run in progress; run functions reach them here.
+extern ValueLists* g_values;
+
 }  // namespace arbor

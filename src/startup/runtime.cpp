@@ -3,6 +3,9 @@
 #include <chrono>
 #include <ctime>
 
+#include "compiler/run_buffer.h"
+#include "interp/run.h"
+#include "interp/waits.h"
 #include "startup/locale.h"
 
 namespace arbor {
@@ -14,11 +17,19 @@ Runtime::Runtime() {
   g_locale.Reset();
   startup.FactorialTable = MakeFactorialTable();
   startup.RandomSeed = RandomSeedFromClock();
+  ResetRunState();
+  g_run_buffer.Reset();
+  g_values = &values;
+  SetHost(nullptr);
   g_current = this;
 }
 
 Runtime::~Runtime() {
-  if (g_current == this) g_current = nullptr;
+  if (g_current != this) return;
+  g_current = nullptr;
+  g_values = nullptr;
+  g_run_buffer.Reset();
+  SetHost(nullptr);
 }
 
 Runtime& CurrentRuntime() { return *g_current; }

@@ -9,6 +9,9 @@
 
 #include <unicode/ucnv.h>
 
+#include "compiler/compiler.h"
+#include "interp/run.h"
+#include "interp/waits.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
@@ -77,8 +80,9 @@ void ProgramEntry(const StartOptions& options) {
     std::cerr << "arbor: " << start.message << '\n';
     ExitProgram(start.exit_code);
   }
-  // Compiling and running the program's functions come next; a program
-  // that runs nothing ends with the exit code it has.
+  CompileProgram(runtime.image, runtime.values);
+  SetHost(options.host);
+  RunProgram();
   ExitProgram(runtime.startup.ExitCode);
 }
 

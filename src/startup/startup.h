@@ -12,6 +12,8 @@
 
 namespace arbor {
 
+class Host;
+
 // Exit codes of a failed start.
 inline constexpr int kExitDamagedImage = 251;
 inline constexpr int kExitNoWindow = 252;
@@ -25,6 +27,7 @@ struct StartOptions {
   std::optional<std::uint32_t> language;
   std::vector<std::string> arguments;  // given to the program
   std::size_t memory_limit_bytes = 0;  // 0: no limit
+  Host* host = nullptr;                // the platform the run uses; none: no waiting
 };
 
 struct StartResult {

@@ -1,0 +1,45 @@
+// Turns the program trees into RunItems once, before the program runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "interp/kinds.h"
+#include "startup/loader.h"
+
+namespace arbor {
+
+struct CompilerState {
+  const ImageState* image = nullptr;
+  ValueLists* values = nullptr;
+  // Values pushed so far by the set-up of the call being compiled, per kind
+  // and (last) for list descriptors.
+  std::array<std::int32_t, kKindCount + 1> PendingPushes{};
+  std::vector<bool> is_root;  // PROGRAM roots, the only possible call targets
+};
+
+extern CompilerState g_compiler;
+
+// Compiles every function and the call of the main one; fills the RunBuffer.
+void CompileProgram(const ImageState& image, ValueLists& values);
+
+// The compile functions; each takes back what it emitted when it fails.
+using CompileFunction = bool (*)(int node);
+bool CompileCommand(int node);
+bool CompileExpression(Kind kind, int node);
+CompileFunction ExpressionCompiler(Kind kind);
+bool CompileSequence(CompileFunction compile, int node, RunFunction list, RunFunction single);
+bool CompileChildSequence(int node, std::uint32_t child_id);
+bool CompileOperand(Kind kind, int node, RunFunction function, std::int32_t param1 = 0, std::int32_t param2 = -1);
+void CompileParameter(Kind kind, int node, std::uint32_t child_id, double number_default = 0);
+bool CompileCall(int node, Kind* result_kind);  // result_kind null: a command call
+bool CompileBranchByValue(int node);
+
+// The PROGRAM tree and its walking rules.
+const NodeTable& ProgramTree();
+bool IsLive(int node);          // inside the tree and not switched off
+int FirstChild(int node);       // -1 when none
+int NextSibling(int child);     // -1 when none
+
+}  // namespace arbor

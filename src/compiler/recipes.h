@@ -1,0 +1,63 @@
+// How each element id compiles: the recipes of commands and of the
+// functions of every value kind, filled by the subsystems that own the run
+// functions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "interp/kinds.h"
+
+namespace arbor {
+
+enum class RecipeType : std::uint8_t {
+  None,           // the id has no recipe: compiling it fails
+  Plain,          // one item, no operands
+  Constant,       // a number constant item
+  OneOperand,     // the item, then the first child as an expression of `operand`
+  OperandOrNone,  // as OneOperand; if that fails, a plain item of `second`
+  Parameters,     // the item, then each parameter's expression, default or sequence
+  OperandList,    // a sequence of operands of `operand` under `function` / `second`
+  Special,        // its own compile function
+};
+
+struct ParameterSpec {
+  std::uint32_t child_id;  // the element id of the parameter child
+  bool sequence = false;   // commands rather than an expression
+  Kind kind = Kind::Number;
+  double number_default = 0;  // numbers; booleans take 0 or 1
+};
+
+struct Recipe {
+  RecipeType type = RecipeType::None;
+  RunFunction function;
+  RunFunction second;
+  Kind operand = Kind::Number;
+  double constant = 0;
+  std::vector<ParameterSpec> parameters;
+  bool (*special)(int node) = nullptr;
+};
+
+inline constexpr std::uint32_t kMaxElementId = 1023;
+
+struct RecipeBook {
+  std::array<Recipe, kMaxElementId + 1> commands;
+  std::array<std::array<Recipe, kMaxElementId + 1>, kKindCount> functions;  // by kind index
+
+  Recipe& Command(std::uint32_t id) { return commands[id]; }
+  Recipe& Function(Kind kind, std::uint32_t id) {
+    return functions[static_cast<std::size_t>(static_cast<int>(kind) - static_cast<int>(Kind::Number))][id];
+  }
+};
+
+// The book, filled on first use.
+const RecipeBook& Recipes();
+
+// Filled by the subsystems.
+void RegisterControlRecipes(RecipeBook& book);
+void RegisterNumberRecipes(RecipeBook& book);
+void RegisterBooleanRecipes(RecipeBook& book);
+void RegisterSystemRecipes(RecipeBook& book);
+
+}  // namespace arbor

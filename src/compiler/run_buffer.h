@@ -1,0 +1,30 @@
+// The RunBuffer: every function of the program compiled into one flat array
+// of items, operands right after their item.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "interp/run.h"
+
+namespace arbor {
+
+struct RunBufferState {
+  std::vector<RunItem> items;
+  std::int32_t StartItem = 0;
+  std::vector<std::int32_t> calls;  // items whose param1 names a PROGRAM root until fixed up
+
+  void Reset() { *this = RunBufferState{}; }
+};
+
+extern RunBufferState g_run_buffer;
+
+inline std::int32_t ItemCount() { return static_cast<std::int32_t>(g_run_buffer.items.size()); }
+inline RunItem& ItemAt(std::int32_t index) { return g_run_buffer.items[static_cast<std::size_t>(index)]; }
+
+// Appends an item; returns its index.
+std::int32_t Emit(RunFunction function, std::int32_t param1 = 0, std::int32_t param2 = -1);
+// Forgets every item from `count` on.
+void TakeBack(std::int32_t count);
+
+}  // namespace arbor

@@ -1,0 +1,83 @@
+// Sequences of commands (and of operands), and the whole program.
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "compiler/run_buffer.h"
+
+namespace arbor {
+namespace {
+
+// The children of a node with groups expanded, in order.
+void CollectChildren(int node, std::vector<int>& out) {
+  for (int c = FirstChild(node); c >= 0; c = NextSibling(c)) {
+    const CodeNode& n = ProgramTree().nodes[static_cast<std::size_t>(c)];
+    if (n.element_id == element::kGroup && !n.SwitchedOff() && FirstChild(c) >= 0)
+      CollectChildren(c, out);
+    else
+      out.push_back(c);
+  }
+}
+
+}  // namespace
+
+bool CompileSequence(CompileFunction compile, int node, RunFunction list, RunFunction single) {
+  const std::int32_t head = Emit(list, -1, -1);
+  std::vector<int> children;
+  CollectChildren(node, children);
+  std::vector<std::int32_t> starts;
+  for (int child : children) {
+    std::int32_t start = ItemCount();
+    if (!compile(child)) continue;
+    ++ItemAt(head).param1;
+    starts.push_back(start);
+    for (std::int32_t s : starts) ItemAt(s).ItemsBelow = ItemCount() - s;
+  }
+  if (ItemAt(head).param1 < 0) {
+    if (single.Address() != RunFunction(SingleCommand).Address()) {
+      TakeBack(head);
+      return false;
+    }
+    ItemAt(head).function = RunFunction(NoOperation);
+    return true;
+  }
+  if (ItemAt(head).param1 == 0) ItemAt(head).function = single;
+  return true;
+}
+
+bool CompileChildSequence(int node, std::uint32_t child_id) {
+  const std::int32_t start = ItemCount();
+  bool done = false;
+  for (int c = FirstChild(node); c >= 0 && !done; c = NextSibling(c)) {
+    const CodeNode& n = ProgramTree().nodes[static_cast<std::size_t>(c)];
+    if (n.element_id != child_id || FirstChild(c) < 0) continue;
+    done = CompileSequence(CompileCommand, c, CommandList, SingleCommand);
+  }
+  if (!done) Emit(NoOperation);
+  ItemAt(start).ItemsBelow = ItemCount() - start;
+  return true;
+}
+
+void CompileProgram(const ImageState& image, ValueLists& values) {
+  g_compiler = CompilerState{&image, &values, {}, {}};
+  g_run_buffer.Reset();
+  NodeTable& program = const_cast<NodeTable&>(image.program);
+  g_compiler.is_root.assign(static_cast<std::size_t>(program.Count()), false);
+  for (int root : program.Roots()) g_compiler.is_root[static_cast<std::size_t>(root)] = true;
+  std::vector<std::int32_t> first_item(static_cast<std::size_t>(program.Count()), -1);
+  for (int root : program.Roots()) {
+    first_item[static_cast<std::size_t>(root)] = ItemCount();
+    program.info[static_cast<std::size_t>(root)].first_item = ItemCount();
+    CompileSequence(CompileCommand, root, CommandList, SingleCommand);
+  }
+  g_run_buffer.StartItem = ItemCount();
+  if (!CompileCall(-1, nullptr)) g_run_buffer.StartItem = 0;
+  // Calls named their callee's PROGRAM root; now that every body has its
+  // items, they name the body's first item.
+  for (std::int32_t call : g_run_buffer.calls) {
+    RunItem& item = ItemAt(call);
+    item.param1 = first_item[static_cast<std::size_t>(item.param1)];
+  }
+  g_run_buffer.calls.clear();
+}
+
+}  // namespace arbor

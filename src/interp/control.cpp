@@ -1,0 +1,80 @@
+#include "interp/control.h"
+
+#include <cmath>
+
+#include "interp/run.h"
+#include "interp/waits.h"
+#include "values/number_convert.h"
+
+namespace arbor {
+
+// Items: the command, the condition, the then-sequence, the else-sequence.
+void IfElse() {
+  if (NextBoolean()) {
+    RunNextCommand();
+    SkipNext();
+  } else {
+    SkipNext();
+    RunNextCommand();
+  }
+}
+
+// Items: the command, the condition, the body.
+void WhileLoop() {
+  RunItem* condition = RunPointer;
+  for (;;) {
+    if (!NextBoolean()) {
+      SkipNext();
+      return;
+    }
+    RunNextCommand();
+    if (BreakFlags != 0) {
+      BreakFlags &= ~kBreakLoop;
+      return;
+    }
+    PollMessages();
+    RunPointer = condition;
+  }
+}
+
+// Items: the command, the count, the body.
+void RepeatLoop() {
+  std::int64_t rounds = std::llabs(static_cast<std::int64_t>(RoundToInt32(NextNumber())));
+  RunItem* body = RunPointer;
+  for (std::int64_t n = 0; n < rounds; ++n) {
+    RunPointer = body;
+    RunNextCommand();
+    if (BreakFlags != 0) {
+      BreakFlags &= ~kBreakLoop;
+      return;
+    }
+    PollMessages();
+  }
+  RunPointer = body;
+  SkipNext();
+}
+
+void LeaveLoop() { BreakFlags |= kBreakLoop; }
+
+void ReturnCommand() { BreakFlags |= kBreakReturn; }
+
+void WaitCommand() {
+  std::int32_t ticks = RoundToInt32(NextNumber());
+  RunFrameRoutine();
+  if (ticks > 0) {
+    WaitTicks(ticks);
+    return;
+  }
+  PumpMessages(false);
+  while (Paused && BreakFlags == 0) {
+    RunFrameRoutine();
+    PumpMessages(true);
+  }
+}
+
+void WaitOneTick() {
+  RunFrameRoutine();
+  WaitTicks(1);
+}
+
+}  // namespace arbor

@@ -1,0 +1,59 @@
+#include "interp/run.h"
+
+#include "compiler/run_buffer.h"
+#include "interp/waits.h"
+
+namespace arbor {
+
+RunItem* RunPointer = nullptr;
+std::uint32_t BreakFlags = 0;
+std::int32_t CallDepth = kCallDepthLimit;
+bool Paused = false;
+std::int32_t LoopTimeSlice = kLoopTimeSlice;
+
+void ResetRunState() {
+  RunPointer = nullptr;
+  BreakFlags = 0;
+  CallDepth = kCallDepthLimit;
+  Paused = false;
+  LoopTimeSlice = kLoopTimeSlice;
+}
+
+void CommandList() {
+  for (std::int32_t n = OwnItem().param1; n >= 0; --n) {
+    if (BreakFlags != 0) {
+      SkipNext();  // the command's ItemsBelow reaches the sequence's end
+      return;
+    }
+    RunNextCommand();
+  }
+}
+
+void SingleCommand() {
+  if (BreakFlags != 0) {
+    SkipNext();
+    return;
+  }
+  RunNextCommand();
+}
+
+void NoOperation() {}
+
+void RunProgram() {
+  if (g_run_buffer.items.empty()) return;
+  RunPointer = &ItemAt(g_run_buffer.StartItem);
+  RunNextCommand();
+}
+
+void PollMessages() {
+  if (--LoopTimeSlice > 0) return;
+  LoopTimeSlice = kLoopTimeSlice;
+  if (!TimerPending()) return;
+  PumpMessages(false);
+  while (Paused && BreakFlags == 0) {
+    RunFrameRoutine();
+    PumpMessages(true);
+  }
+}
+
+}  // namespace arbor

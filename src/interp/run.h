@@ -1,0 +1,114 @@
+// The run contract: every run function reads its own item just behind the
+// RunPointer and pulls its operands by advancing the pointer and calling
+// their functions. No central loop, no decoding: one indirect call per item.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/map.h"
+#include "graphics/pictures.h"
+#include "graphics/sprite.h"
+#include "sound/music.h"
+#include "sound/sound.h"
+#include "values/text.h"
+
+namespace arbor {
+
+struct RunItem;
+
+// Run functions by result kind. Handle kinds assign their result to a value
+// the caller constructed.
+using CommandFunction = void (*)();
+using NumberFunction = double (*)();
+using BooleanFunction = std::uint8_t (*)();
+using TextFunction = void (*)(Text&);
+using IconFunction = void (*)(Icon&);
+using MapFunction = void (*)(Map&);
+using PictureFunction = void (*)(Picture&);
+using SpriteFunction = void (*)(Sprite&);
+using SoundFunction = void (*)(Sound&);
+using MusicFunction = void (*)(Music&);
+
+// One function pointer of the kind the item's construct has; the compiler
+// writes the member that the caller will read.
+union RunFunction {
+  CommandFunction command;
+  NumberFunction number;
+  BooleanFunction boolean;
+  TextFunction text;
+  IconFunction icon;
+  MapFunction map;
+  PictureFunction picture;
+  SpriteFunction sprite;
+  SoundFunction sound;
+  MusicFunction music;
+
+  RunFunction() : command(nullptr) {}
+  RunFunction(CommandFunction f) : command(f) {}
+  RunFunction(NumberFunction f) : number(f) {}
+  RunFunction(BooleanFunction f) : boolean(f) {}
+  RunFunction(TextFunction f) : text(f) {}
+  RunFunction(IconFunction f) : icon(f) {}
+  RunFunction(MapFunction f) : map(f) {}
+  RunFunction(PictureFunction f) : picture(f) {}
+  RunFunction(SpriteFunction f) : sprite(f) {}
+  RunFunction(SoundFunction f) : sound(f) {}
+  RunFunction(MusicFunction f) : music(f) {}
+  // The pointer's bits, for telling functions apart at compile time.
+  const void* Address() const { return reinterpret_cast<const void*>(command); }
+};
+
+struct RunItem {
+  RunFunction function;
+  std::int32_t param1 = 0;
+  std::int32_t param2 = -1;
+  std::int32_t ItemsBelow = 0;
+};
+
+// BreakFlags bits.
+inline constexpr std::uint32_t kBreakQuit = 1;    // the program must end
+inline constexpr std::uint32_t kBreakReturn = 2;  // leave the current function
+inline constexpr std::uint32_t kBreakLoop = 4;    // leave the innermost loop
+
+inline constexpr std::int32_t kCallDepthLimit = 200;
+inline constexpr std::int32_t kLoopTimeSlice = 50;
+
+// The interpreter's hot state: plain globals, reset by every new runtime.
+extern RunItem* RunPointer;
+extern std::uint32_t BreakFlags;
+extern std::int32_t CallDepth;
+extern bool Paused;
+extern std::int32_t LoopTimeSlice;
+
+void ResetRunState();
+
+// The item whose function is running.
+inline const RunItem& OwnItem() { return RunPointer[-1]; }
+
+// Runs the next operand; afterwards RunPointer is past its whole subtree.
+inline void RunNextCommand() { (RunPointer++)->function.command(); }
+inline double NextNumber() { return (RunPointer++)->function.number(); }
+inline bool NextBoolean() { return (RunPointer++)->function.boolean() != 0; }
+inline void NextText(Text& out) { (RunPointer++)->function.text(out); }
+inline void NextIcon(Icon& out) { (RunPointer++)->function.icon(out); }
+inline void NextMap(Map& out) { (RunPointer++)->function.map(out); }
+inline void NextPicture(Picture& out) { (RunPointer++)->function.picture(out); }
+inline void NextSprite(Sprite& out) { (RunPointer++)->function.sprite(out); }
+inline void NextSound(Sound& out) { (RunPointer++)->function.sound(out); }
+inline void NextMusic(Music& out) { (RunPointer++)->function.music(out); }
+
+// Moves past the next construct without running it.
+inline void SkipNext() { RunPointer += RunPointer->ItemsBelow; }
+
+// Sequences.
+void CommandList();
+void SingleCommand();
+void NoOperation();
+
+// Starts the program at the start item; returns when it has ended.
+void RunProgram();
+
+// Every 50 rounds of a loop: lets a due tick run (and waits while paused).
+void PollMessages();
+
+}  // namespace arbor

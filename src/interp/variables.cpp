@@ -1,0 +1,304 @@
+#include "interp/variables.h"
+
+#include "compiler/run_buffer.h"
+#include "values/number_convert.h"
+
+namespace arbor {
+namespace {
+
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+ListDescriptor* DescriptorAt(std::int64_t index) {
+  ValueList<ListDescriptor>& d = g_values->descriptors;
+  return d.Has(index) ? &d[static_cast<std::size_t>(index)] : nullptr;
+}
+
+ListDescriptor* LocalDescriptor(std::int32_t offset) {
+  return DescriptorAt(static_cast<std::int64_t>(g_values->descriptors.Count()) - offset);
+}
+
+void Advance(ListDescriptor* d) {
+  if (d) d->index = WrapIndex(static_cast<std::int64_t>(d->index) + d->step, d->size);
+}
+
+// Where each form finds its element; the descriptor to advance afterwards.
+// Global indices were checked by the compiler; frames are checked here,
+// since a frame is only as right as the program that built it.
+template <class K>
+std::size_t Where(VariableForm form, const RunItem& item, ListDescriptor*& list) {
+  list = nullptr;
+  std::int64_t count = K::List().Count();
+  std::int64_t at;
+  switch (form) {
+    case VariableForm::Global: return static_cast<std::size_t>(item.param1);
+    case VariableForm::GlobalList:
+      list = DescriptorAt(item.param2);
+      return static_cast<std::size_t>(item.param1 + (list ? list->index : 0));
+    case VariableForm::Local: at = count - item.param1; break;
+    case VariableForm::LocalList:
+      list = LocalDescriptor(item.param2);
+      at = count - item.param1 + (list ? list->index : 0);
+      break;
+  }
+  return at >= 0 && at < count ? static_cast<std::size_t>(at) : kNowhere;
+}
+
+template <class K, VariableForm F>
+typename K::Value ReadReturning() {
+  ListDescriptor* list;
+  std::size_t at = Where<K>(F, OwnItem(), list);
+  typename K::Value value = at == kNowhere ? typename K::Value{} : K::List()[at];
+  Advance(list);
+  return value;
+}
+
+template <class K, VariableForm F>
+void ReadInto(typename K::Value& out) {
+  ListDescriptor* list;
+  std::size_t at = Where<K>(F, OwnItem(), list);
+  if (at != kNowhere) out = K::List()[at];
+  Advance(list);
+}
+
+// The element is found before the value is computed; the store and the
+// advance come after.
+template <class K, VariableForm F>
+void Write() {
+  ListDescriptor* list;
+  std::size_t at = Where<K>(F, OwnItem(), list);
+  std::int64_t descriptor = list ? list - &g_values->descriptors[0] : -1;
+  typename K::Value value{};
+  if constexpr (K::kReturns) value = K::Next();
+  else K::Next(value);
+  if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count())) K::List()[at] = std::move(value);
+  Advance(DescriptorAt(descriptor));
+}
+
+template <class K>
+void PushInitial() {
+  ValueList<typename K::Value>& list = K::List();
+  std::int32_t source = OwnItem().param1;
+  if (list.Has(source)) {
+    typename K::Value copy = list[static_cast<std::size_t>(source)];
+    list.Push(std::move(copy));
+  } else {
+    list.Push(typename K::Value{});
+  }
+}
+
+template <class K>
+void PushList() {
+  ValueList<typename K::Value>& list = K::List();
+  const RunItem& item = OwnItem();
+  typename K::Value value = list.Has(item.param1) ? list[static_cast<std::size_t>(item.param1)] : typename K::Value{};
+  for (std::int32_t n = 0; n < item.param2; ++n) list.Push(value);
+}
+
+template <class K>
+void PushArgument() {
+  typename K::Value value{};
+  if constexpr (K::kReturns) value = K::Next();
+  else K::Next(value);
+  K::List().Push(std::move(value));
+}
+
+template <class K>
+void PopValues() {
+  K::List().Pop(OwnItem().param1);
+}
+
+// Runs a callee's body between its frame's set-up and clean-up; `result`
+// reads the result variable while the frame is still there.
+template <class ReadResult>
+void RunCall(ReadResult&& result) {
+  const std::int32_t target = OwnItem().param1;
+  const std::int32_t result_offset = OwnItem().param2;
+  RunNextCommand();  // set-up: push the frame, evaluate the arguments
+  RunItem* cleanup = RunPointer;
+  if (--CallDepth >= 0) {
+    RunPointer = &ItemAt(target) + 1;
+    ItemAt(target).function.command();
+  }
+  ++CallDepth;
+  RunPointer = cleanup;
+  BreakFlags &= ~(kBreakReturn | kBreakLoop);
+  result(result_offset);
+  RunNextCommand();  // clean-up: pop the frame
+}
+
+template <class K>
+typename K::Value ResultAt(std::int32_t offset) {
+  std::int64_t at = static_cast<std::int64_t>(K::List().Count()) - offset;
+  return K::List().Has(at) ? K::List()[static_cast<std::size_t>(at)] : typename K::Value{};
+}
+
+template <class K>
+typename K::Value CallReturning() {
+  typename K::Value value{};
+  RunCall([&](std::int32_t offset) { value = ResultAt<K>(offset); });
+  return value;
+}
+
+template <class K>
+void CallInto(typename K::Value& out) {
+  RunCall([&](std::int32_t offset) { out = ResultAt<K>(offset); });
+}
+
+// BranchByValue: the command item, the selector, the values (each with the
+// distance to its case's body), the default sequence, then the bodies.
+template <class K>
+void Branch() {
+  const std::int32_t values = OwnItem().param1;
+  typename K::Value selector{};
+  if constexpr (K::kReturns) selector = K::Next();
+  else K::Next(selector);
+  for (std::int32_t v = 0; v < values; ++v) {
+    RunItem* value_item = RunPointer;
+    typename K::Value value{};
+    if constexpr (K::kReturns) value = K::Next();
+    else K::Next(value);
+    if (K::Same(selector, value)) {
+      RunPointer = value_item + value_item->ItemsBelow;
+      RunItem* body = RunPointer;
+      RunNextCommand();
+      RunPointer = body + body->ItemsBelow;
+      return;
+    }
+  }
+  RunItem* fallback = RunPointer;
+  RunNextCommand();
+  RunPointer = fallback + fallback->ItemsBelow;
+}
+
+template <class K>
+typename K::Value EmptyReturning() {
+  return typename K::Value{};
+}
+
+template <class K>
+void EmptyInto(typename K::Value& out) {
+  out = typename K::Value{};
+}
+
+template <class K>
+KindFunctions MakeFunctions() {
+  KindFunctions f;
+  using Fn = typename K::Function;
+  constexpr VariableForm kForms[] = {VariableForm::Global, VariableForm::GlobalList, VariableForm::Local,
+                                     VariableForm::LocalList};
+  if constexpr (K::kReturns) {
+    f.read[0] = Fn(ReadReturning<K, kForms[0]>);
+    f.read[1] = Fn(ReadReturning<K, kForms[1]>);
+    f.read[2] = Fn(ReadReturning<K, kForms[2]>);
+    f.read[3] = Fn(ReadReturning<K, kForms[3]>);
+    f.call = Fn(CallReturning<K>);
+    f.empty = Fn(EmptyReturning<K>);
+  } else {
+    f.read[0] = Fn(ReadInto<K, kForms[0]>);
+    f.read[1] = Fn(ReadInto<K, kForms[1]>);
+    f.read[2] = Fn(ReadInto<K, kForms[2]>);
+    f.read[3] = Fn(ReadInto<K, kForms[3]>);
+    f.call = Fn(CallInto<K>);
+    f.empty = Fn(EmptyInto<K>);
+  }
+  f.write[0] = CommandFunction(Write<K, kForms[0]>);
+  f.write[1] = CommandFunction(Write<K, kForms[1]>);
+  f.write[2] = CommandFunction(Write<K, kForms[2]>);
+  f.write[3] = CommandFunction(Write<K, kForms[3]>);
+  f.push_initial = CommandFunction(PushInitial<K>);
+  f.push_list = CommandFunction(PushList<K>);
+  f.push_argument = CommandFunction(PushArgument<K>);
+  f.pop = CommandFunction(PopValues<K>);
+  f.branch = CommandFunction(Branch<K>);
+  return f;
+}
+
+const KindFunctions kFunctions[kKindCount] = {
+    MakeFunctions<NumberKind>(), MakeFunctions<TextKind>(),   MakeFunctions<BooleanKind>(),
+    MakeFunctions<IconKind>(),   MakeFunctions<MapKind>(),    MakeFunctions<PictureKind>(),
+    MakeFunctions<SpriteKind>(), MakeFunctions<SoundKind>(),  MakeFunctions<MusicKind>(),
+};
+
+void SetIndex(ListDescriptor* d, double value) {
+  if (d) d->index = WrapIndex(RoundToInt32(value), d->size);
+}
+
+void SetStep(ListDescriptor* d, double value) {
+  if (d) d->step = WrapStep(RoundToInt32(value), d->size);
+}
+
+}  // namespace
+
+const KindFunctions& FunctionsOf(Kind kind) {
+  return kFunctions[static_cast<int>(kind) - static_cast<int>(Kind::Number)];
+}
+
+void CallCommand() {
+  RunCall([](std::int32_t) {});
+}
+
+void CallLocal() {
+  const std::int32_t target = OwnItem().param1;
+  RunItem* after = RunPointer;
+  if (--CallDepth >= 0) {
+    RunPointer = &ItemAt(target) + 1;
+    ItemAt(target).function.command();
+  }
+  ++CallDepth;
+  RunPointer = after;
+  BreakFlags &= ~(kBreakReturn | kBreakLoop);
+}
+
+void PushDescriptor() {
+  ListDescriptor* source = DescriptorAt(OwnItem().param1);
+  g_values->descriptors.Push(source ? *source : ListDescriptor{});
+}
+
+void PopDescriptors() { g_values->descriptors.Pop(OwnItem().param1); }
+
+// The descriptor is found before the operand runs (which may push frames).
+void SetListIndexGlobal() {
+  std::int32_t d = OwnItem().param2;
+  double value = NextNumber();
+  SetIndex(DescriptorAt(d), value);
+}
+
+void SetListIndexLocal() {
+  std::int64_t d = static_cast<std::int64_t>(g_values->descriptors.Count()) - OwnItem().param2;
+  double value = NextNumber();
+  SetIndex(DescriptorAt(d), value);
+}
+
+void SetListStepGlobal() {
+  std::int32_t d = OwnItem().param2;
+  double value = NextNumber();
+  SetStep(DescriptorAt(d), value);
+}
+
+void SetListStepLocal() {
+  std::int64_t d = static_cast<std::int64_t>(g_values->descriptors.Count()) - OwnItem().param2;
+  double value = NextNumber();
+  SetStep(DescriptorAt(d), value);
+}
+
+double ListIndexGlobal() {
+  ListDescriptor* d = DescriptorAt(OwnItem().param2);
+  return d ? d->index : 0;
+}
+
+double ListIndexLocal() {
+  ListDescriptor* d = LocalDescriptor(OwnItem().param2);
+  return d ? d->index : 0;
+}
+
+double ListStepGlobal() {
+  ListDescriptor* d = DescriptorAt(OwnItem().param2);
+  return d ? d->step : 0;
+}
+
+double ListStepLocal() {
+  ListDescriptor* d = LocalDescriptor(OwnItem().param2);
+  return d ? d->step : 0;
+}
+
+}  // namespace arbor

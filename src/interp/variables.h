@@ -1,0 +1,39 @@
+// Variables, frames and calls: the run functions that every value kind has,
+// chosen by the compiler from one table per kind.
+#pragma once
+
+#include "interp/kinds.h"
+
+namespace arbor {
+
+enum class VariableForm : int { Global = 0, GlobalList = 1, Local = 2, LocalList = 3 };
+
+struct KindFunctions {
+  RunFunction read[4];   // by VariableForm
+  RunFunction write[4];  // commands
+  RunFunction push_initial, push_list, push_argument, pop;
+  RunFunction call;    // a value call (p1 target item, p2 result offset)
+  RunFunction branch;  // BranchByValue on this kind
+  RunFunction empty;   // the kind's default value, for missing parameters
+};
+
+// By Kind (Number .. Music).
+const KindFunctions& FunctionsOf(Kind kind);
+
+// Calls and the list descriptors' own frame functions.
+void CallCommand();
+void CallLocal();
+void PushDescriptor();
+void PopDescriptors();
+
+// The list index and step: commands (global and local form) and numbers.
+void SetListIndexGlobal();
+void SetListIndexLocal();
+void SetListStepGlobal();
+void SetListStepLocal();
+double ListIndexGlobal();
+double ListIndexLocal();
+double ListStepGlobal();
+double ListStepLocal();
+
+}  // namespace arbor

@@ -1,0 +1,21 @@
+// Waiting for ticks and pumping messages, through the host the run uses.
+#pragma once
+
+#include <cstdint>
+
+namespace arbor {
+
+class Host;
+
+// The host of the current run (none: waits return at once).
+void SetHost(Host* host);
+Host* CurrentHost();
+
+bool TimerPending();
+void PumpMessages(bool wait);
+// Waits n ticks, returning early when BreakFlags is set.
+void WaitTicks(std::int32_t n);
+// The per-frame hook of the 3D scene; nothing until a scene exists.
+void RunFrameRoutine();
+
+}  // namespace arbor

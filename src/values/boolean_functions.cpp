@@ -1,0 +1,106 @@
+#include "values/boolean_functions.h"
+
+#include <cmath>
+
+#include "compiler/recipes.h"
+#include "interp/run.h"
+#include "values/number_constant.h"
+
+namespace arbor {
+namespace {
+
+// The operands after the one just evaluated, skipped in one step: the first
+// item of every operand of a chain reaches to the chain's end.
+void SkipRestOfChain() { SkipNext(); }
+
+// A NaN compares as both equal and less, as the floating-point unit answers
+// an unordered comparison.
+bool Equal(double a, double b) { return a == b || std::isnan(a) || std::isnan(b); }
+bool Less(double a, double b) { return a < b || std::isnan(a) || std::isnan(b); }
+
+enum class Test { Equal, NotEqual, GreaterOrEqual, LessOrEqual, Greater, Less };
+
+bool Passes(Test test, double a, double b) {
+  switch (test) {
+    case Test::Equal: return Equal(a, b);
+    case Test::NotEqual: return !Equal(a, b);
+    case Test::GreaterOrEqual: return !Less(a, b);
+    case Test::LessOrEqual: return Less(a, b) || Equal(a, b);
+    case Test::Greater: return !Less(a, b) && !Equal(a, b);
+    case Test::Less: return Less(a, b);
+  }
+  return false;
+}
+
+template <Test T>
+std::uint8_t NumberChain() {
+  std::int32_t more = OwnItem().param1;
+  const double first = NextNumber();
+  double previous = first;
+  for (; more > 0; --more) {
+    const double value = NextNumber();
+    // Equality is against the first operand; the orderings and "differ"
+    // against the one before.
+    if (!Passes(T, T == Test::Equal ? first : previous, value)) {
+      if (more > 1) SkipRestOfChain();
+      return 0;
+    }
+    previous = value;
+  }
+  return 1;
+}
+
+template <Test T>
+std::uint8_t NumberAgainstZero() {
+  return Passes(T, NextNumber(), 0) ? 1 : 0;
+}
+
+}  // namespace
+
+std::uint8_t And() {
+  for (std::int32_t more = OwnItem().param1; more >= 0; --more)
+    if (!NextBoolean()) {
+      if (more > 0) SkipRestOfChain();
+      return 0;
+    }
+  return 1;
+}
+
+std::uint8_t Or() {
+  for (std::int32_t more = OwnItem().param1; more >= 0; --more)
+    if (NextBoolean()) {
+      if (more > 0) SkipRestOfChain();
+      return 1;
+    }
+  return 0;
+}
+
+std::uint8_t Xor() {
+  std::uint8_t result = 0;
+  for (std::int32_t more = OwnItem().param1; more >= 0; --more) result ^= NextBoolean() ? 1 : 0;
+  return result;
+}
+
+std::uint8_t Not() { return NextBoolean() ? 0 : 1; }
+
+std::uint8_t SingleBoolean() { return NextBoolean() ? 1 : 0; }
+
+void RegisterBooleanRecipes(RecipeBook& book) {
+  book.Function(Kind::Boolean, 65) = {RecipeType::Plain, TrueConstant};
+  book.Function(Kind::Boolean, 66) = {RecipeType::Plain, FalseConstant};
+  book.Function(Kind::Boolean, 35) = {RecipeType::OperandList, And, SingleBoolean, Kind::Boolean};
+  book.Function(Kind::Boolean, 36) = {RecipeType::OperandList, Or, SingleBoolean, Kind::Boolean};
+  book.Function(Kind::Boolean, 37) = {RecipeType::OperandList, Xor, SingleBoolean, Kind::Boolean};
+  book.Function(Kind::Boolean, 38) = {RecipeType::OneOperand, Not, {}, Kind::Boolean};
+  auto comparison = [&](std::uint32_t id, BooleanFunction chain, BooleanFunction single) {
+    book.Function(Kind::Boolean, id) = {RecipeType::OperandList, chain, single, Kind::Number};
+  };
+  comparison(29, NumberChain<Test::Equal>, NumberAgainstZero<Test::Equal>);
+  comparison(30, NumberChain<Test::NotEqual>, NumberAgainstZero<Test::NotEqual>);
+  comparison(31, NumberChain<Test::GreaterOrEqual>, NumberAgainstZero<Test::GreaterOrEqual>);
+  comparison(32, NumberChain<Test::LessOrEqual>, NumberAgainstZero<Test::LessOrEqual>);
+  comparison(33, NumberChain<Test::Greater>, NumberAgainstZero<Test::Greater>);
+  comparison(34, NumberChain<Test::Less>, NumberAgainstZero<Test::Less>);
+}
+
+}  // namespace arbor
