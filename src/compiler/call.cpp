@@ -48,15 +48,6 @@ std::int32_t ResultOffset(int root, Kind kind) {
   return -1;
 }
 
-bool IsVariableDeclaration(std::uint32_t id, Kind& kind) {
-  for (int k = 6; k <= 14; ++k)
-    if (DeclarationOf(static_cast<Kind>(k)) == id) {
-      kind = static_cast<Kind>(k);
-      return true;
-    }
-  return false;
-}
-
 // The call node's child that passes an argument to declaration `index`.
 int ArgumentFor(int call, int index) {
   if (call < 0) return -1;
@@ -81,7 +72,7 @@ void EmitSetUp(int call, int root, FrameCounts& counts) {
     const CodeNode& n = local.nodes[static_cast<std::size_t>(i)];
     const NodeInfo& info = local.info[static_cast<std::size_t>(i)];
     Kind kind;
-    if (IsVariableDeclaration(n.element_id, kind)) {
+    if (KindOfDeclaration(n.element_id, kind)) {
       const int k = static_cast<int>(kind) - 6;
       const std::int32_t size =
           values.descriptors.Has(info.list_index) ? values.descriptors[static_cast<std::size_t>(info.list_index)].size : 1;

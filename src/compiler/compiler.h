@@ -22,7 +22,7 @@ struct CompilerState {
 extern CompilerState g_compiler;
 
 // Compiles every function and the call of the main one; fills the RunBuffer.
-void CompileProgram(const ImageState& image, ValueLists& values);
+void CompileProgram(ImageState& image, ValueLists& values);
 
 // The compile functions; each takes back what it emitted when it fails.
 using CompileFunction = bool (*)(int node);

@@ -49,6 +49,15 @@ bool CompileKind(int node) {
 
 std::uint32_t DeclarationOf(Kind kind) { return kDeclarationOf[static_cast<int>(kind) - 6]; }
 
+bool KindOfDeclaration(std::uint32_t id, Kind& kind) {
+  for (int k = 0; k < kKindCount; ++k)
+    if (kDeclarationOf[k] == id) {
+      kind = static_cast<Kind>(k + 6);
+      return true;
+    }
+  return false;
+}
+
 CompileFunction ExpressionCompiler(Kind kind) {
   static constexpr CompileFunction kCompilers[kKindCount] = {
       CompileKind<Kind::Number>, CompileKind<Kind::Text>,   CompileKind<Kind::Boolean>,

@@ -57,10 +57,10 @@ bool CompileChildSequence(int node, std::uint32_t child_id) {
   return true;
 }
 
-void CompileProgram(const ImageState& image, ValueLists& values) {
+void CompileProgram(ImageState& image, ValueLists& values) {
   g_compiler = CompilerState{&image, &values, {}, {}};
   g_run_buffer.Reset();
-  NodeTable& program = const_cast<NodeTable&>(image.program);
+  NodeTable& program = image.program;
   g_compiler.is_root.assign(static_cast<std::size_t>(program.Count()), false);
   for (int root : program.Roots()) g_compiler.is_root[static_cast<std::size_t>(root)] = true;
   std::vector<std::int32_t> first_item(static_cast<std::size_t>(program.Count()), -1);

@@ -256,49 +256,33 @@ void PushDescriptor() {
 
 void PopDescriptors() { g_values->descriptors.Pop(OwnItem().param1); }
 
-// The descriptor is found before the operand runs (which may push frames).
-void SetListIndexGlobal() {
-  std::int32_t d = OwnItem().param2;
+// The descriptor of the item's p2: global, or counted from the top.
+ListDescriptor* GlobalListOf() { return DescriptorAt(OwnItem().param2); }
+ListDescriptor* LocalListOf() { return LocalDescriptor(OwnItem().param2); }
+
+// The descriptor is found (as an index) before the operand runs, which may
+// push frames and move the list.
+template <ListDescriptor* (*Find)(), void (*Set)(ListDescriptor*, double)>
+void SetListField() {
+  ListDescriptor* d = Find();
+  std::int64_t index = d ? d - &g_values->descriptors[0] : -1;
   double value = NextNumber();
-  SetIndex(DescriptorAt(d), value);
+  Set(DescriptorAt(index), value);
 }
 
-void SetListIndexLocal() {
-  std::int64_t d = static_cast<std::int64_t>(g_values->descriptors.Count()) - OwnItem().param2;
-  double value = NextNumber();
-  SetIndex(DescriptorAt(d), value);
+template <ListDescriptor* (*Find)(), std::int32_t ListDescriptor::*Field>
+double ListField() {
+  ListDescriptor* d = Find();
+  return d ? d->*Field : 0;
 }
 
-void SetListStepGlobal() {
-  std::int32_t d = OwnItem().param2;
-  double value = NextNumber();
-  SetStep(DescriptorAt(d), value);
-}
-
-void SetListStepLocal() {
-  std::int64_t d = static_cast<std::int64_t>(g_values->descriptors.Count()) - OwnItem().param2;
-  double value = NextNumber();
-  SetStep(DescriptorAt(d), value);
-}
-
-double ListIndexGlobal() {
-  ListDescriptor* d = DescriptorAt(OwnItem().param2);
-  return d ? d->index : 0;
-}
-
-double ListIndexLocal() {
-  ListDescriptor* d = LocalDescriptor(OwnItem().param2);
-  return d ? d->index : 0;
-}
-
-double ListStepGlobal() {
-  ListDescriptor* d = DescriptorAt(OwnItem().param2);
-  return d ? d->step : 0;
-}
-
-double ListStepLocal() {
-  ListDescriptor* d = LocalDescriptor(OwnItem().param2);
-  return d ? d->step : 0;
-}
+void SetListIndexGlobal() { SetListField<GlobalListOf, SetIndex>(); }
+void SetListIndexLocal() { SetListField<LocalListOf, SetIndex>(); }
+void SetListStepGlobal() { SetListField<GlobalListOf, SetStep>(); }
+void SetListStepLocal() { SetListField<LocalListOf, SetStep>(); }
+double ListIndexGlobal() { return ListField<GlobalListOf, &ListDescriptor::index>(); }
+double ListIndexLocal() { return ListField<LocalListOf, &ListDescriptor::index>(); }
+double ListStepGlobal() { return ListField<GlobalListOf, &ListDescriptor::step>(); }
+double ListStepLocal() { return ListField<LocalListOf, &ListDescriptor::step>(); }
 
 }  // namespace arbor

@@ -1,0 +1,11 @@
+-- Counting loop: arithmetic on local numbers, 5,000,000 rounds.
+-- Numbers are floats, as in arbor.
+local i, x, y, s, t = 0.0, 0.0, 0.0, 0.0, 0.0
+while i < 5000000 do
+  i = i + 1
+  x = i * 3 - 1
+  y = x + i * 5
+  s = s + (y - x)
+  t = t + y - x * 2
+end
+print(string.format("%.0f", s - t))
