@@ -62,6 +62,7 @@ const RecipeBook& Recipes() {
     RegisterNumberRecipes(*b);
     RegisterBooleanRecipes(*b);
     RegisterSystemRecipes(*b);
+    RegisterConsoleRecipes(*b);
     return b;
   }();
   return *book;

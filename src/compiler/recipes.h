@@ -59,5 +59,6 @@ void RegisterControlRecipes(RecipeBook& book);
 void RegisterNumberRecipes(RecipeBook& book);
 void RegisterBooleanRecipes(RecipeBook& book);
 void RegisterSystemRecipes(RecipeBook& book);
+void RegisterConsoleRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -7,6 +7,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "startup/locale.h"
+#include "system/console.h"
 
 namespace arbor {
 namespace {
@@ -19,6 +20,7 @@ Runtime::Runtime() {
   startup.RandomSeed = RandomSeedFromClock();
   ResetRunState();
   g_run_buffer.Reset();
+  g_console.Reset();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;
