@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compiler/recipes.h"
+#include "interp/kinds.h"
 #include "interp/run.h"
 #include "values/number_constant.h"
 
@@ -55,6 +56,60 @@ std::uint8_t NumberAgainstZero() {
   return Passes(T, NextNumber(), 0) ? 1 : 0;
 }
 
+// Texts: equal to the first (same length and bytes), or each after the
+// next by the user's collation.
+template <bool kGreater>
+std::uint8_t TextChain() {
+  std::int32_t more = OwnItem().param1;
+  Text first, previous, value;
+  NextText(first);
+  previous = first;
+  for (; more > 0; --more) {
+    value = Text();
+    NextText(value);
+    bool pass = kGreater ? !previous.LessOrEqual(value) : value == first;
+    if (!pass) {
+      if (more > 1) SkipRestOfChain();
+      return 0;
+    }
+    previous = value;
+  }
+  return 1;
+}
+
+std::uint8_t TextIsEmpty() {
+  Text text;
+  NextText(text);
+  return text.Length() == 0 ? 1 : 0;
+}
+
+std::uint8_t TextIsNotEmpty() { return TextIsEmpty() ? 0 : 1; }
+
+// Icons, maps, pictures, sprites, sounds and music compare by identity:
+// every operand shares the block of the first.
+template <class K>
+std::uint8_t SameBlockChain() {
+  std::int32_t more = OwnItem().param1;
+  typename K::Value first;
+  K::Next(first);
+  for (; more > 0; --more) {
+    typename K::Value value;
+    K::Next(value);
+    if (!K::Same(first, value)) {
+      if (more > 1) SkipRestOfChain();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+template <class K>
+std::uint8_t IsEmptyValue() {
+  typename K::Value value;
+  K::Next(value);
+  return K::Same(value, typename K::Value{}) ? 1 : 0;
+}
+
 }  // namespace
 
 std::uint8_t And() {
@@ -101,6 +156,17 @@ void RegisterBooleanRecipes(RecipeBook& book) {
   comparison(32, NumberChain<Test::LessOrEqual>, NumberAgainstZero<Test::LessOrEqual>);
   comparison(33, NumberChain<Test::Greater>, NumberAgainstZero<Test::Greater>);
   comparison(34, NumberChain<Test::Less>, NumberAgainstZero<Test::Less>);
+  book.Function(Kind::Boolean, 239) = {RecipeType::OperandList, TextChain<false>, TextIsEmpty, Kind::Text};
+  book.Function(Kind::Boolean, 288) = {RecipeType::OperandList, TextChain<true>, TextIsNotEmpty, Kind::Text};
+  auto identity = [&](std::uint32_t id, BooleanFunction chain, BooleanFunction single, Kind kind) {
+    book.Function(Kind::Boolean, id) = {RecipeType::OperandList, chain, single, kind};
+  };
+  identity(240, SameBlockChain<IconKind>, IsEmptyValue<IconKind>, Kind::Icon);
+  identity(643, SameBlockChain<MapKind>, IsEmptyValue<MapKind>, Kind::Map);
+  identity(644, SameBlockChain<PictureKind>, IsEmptyValue<PictureKind>, Kind::Picture);
+  identity(645, SameBlockChain<SpriteKind>, IsEmptyValue<SpriteKind>, Kind::Sprite);
+  identity(646, SameBlockChain<SoundKind>, IsEmptyValue<SoundKind>, Kind::Sound);
+  identity(647, SameBlockChain<MusicKind>, IsEmptyValue<MusicKind>, Kind::Music);
 }
 
 }  // namespace arbor

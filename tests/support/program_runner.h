@@ -1,0 +1,36 @@
+// Builds a program from source, loads, compiles and runs it headless, and
+// keeps its runtime for the test to look at.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/headless/headless_host.h"
+#include "startup/runtime.h"
+
+namespace arbor::test {
+
+class ProgramRun {
+ public:
+  // Runs the program; `ticks` ends it after that many ticks (0: never).
+  explicit ProgramRun(std::string_view source, std::uint64_t ticks = 0);
+  ~ProgramRun();
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  Runtime& runtime() { return *runtime_; }
+  // The global variable declared with this name (in the first language).
+  double Number(std::string_view name);
+  std::string TextOf(std::string_view name);  // as UTF-8
+  bool Boolean(std::string_view name);
+
+ private:
+  int GlobalValueIndex(std::string_view name);
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<HeadlessHost> host_;
+  bool ok_ = false;
+  std::string error_;
+};
+
+}  // namespace arbor::test
