@@ -16,6 +16,21 @@ void EmitParameters(const Recipe& recipe, int node) {
   }
 }
 
+// Fixed operands of different kinds: any missing or failing child takes the
+// whole construct back.
+bool EmitOperands(const Recipe& recipe, int node) {
+  const std::int32_t start = Emit(recipe.function);
+  int child = FirstChild(node);
+  for (Kind kind : recipe.operands) {
+    if (child < 0 || !CompileExpression(kind, child)) {
+      TakeBack(start);
+      return false;
+    }
+    child = NextSibling(child);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ApplyRecipe(const Recipe& recipe, int node) {
@@ -33,6 +48,7 @@ bool ApplyRecipe(const Recipe& recipe, int node) {
       return true;
     case RecipeType::OperandList:
       return CompileSequence(ExpressionCompiler(recipe.operand), node, recipe.function, recipe.second);
+    case RecipeType::Operands: return EmitOperands(recipe, node);
     case RecipeType::Special: return recipe.special(node);
   }
   return false;

@@ -63,6 +63,7 @@ const RecipeBook& Recipes() {
     RegisterBooleanRecipes(*b);
     RegisterSystemRecipes(*b);
     RegisterConsoleRecipes(*b);
+    RegisterTextRecipes(*b);
     return b;
   }();
   return *book;

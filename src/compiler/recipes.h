@@ -19,6 +19,7 @@ enum class RecipeType : std::uint8_t {
   OperandOrNone,  // as OneOperand; if that fails, a plain item of `second`
   Parameters,     // the item, then each parameter's expression, default or sequence
   OperandList,    // a sequence of operands of `operand` under `function` / `second`
+  Operands,       // the item, then the first children in order, one of each kind of `operands`; all required
   Special,        // its own compile function
 };
 
@@ -37,6 +38,7 @@ struct Recipe {
   double constant = 0;
   std::vector<ParameterSpec> parameters;
   bool (*special)(int node) = nullptr;
+  std::vector<Kind> operands;  // Operands: the kind of each child, in order
 };
 
 inline constexpr std::uint32_t kMaxElementId = 1023;
@@ -60,5 +62,6 @@ void RegisterNumberRecipes(RecipeBook& book);
 void RegisterBooleanRecipes(RecipeBook& book);
 void RegisterSystemRecipes(RecipeBook& book);
 void RegisterConsoleRecipes(RecipeBook& book);
+void RegisterTextRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -15,6 +15,7 @@
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
+#include "values/command_line.h"
 
 namespace arbor {
 
@@ -63,7 +64,8 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   MemorySetOutOfMemoryHandler(OutOfMemory);
   MemorySetLimit(options.memory_limit_bytes);
   if (!MemoryStart()) return {false, kExitOutOfMemory, options.program + ": cannot start the allocator"};
-  runtime.startup.ProgramPath = options.program;
+  runtime.startup.ProgramPath = FullProgramPath(options.program);
+  runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
   std::vector<std::uint8_t> file;
   std::string reason;
   if (options.program_bytes)
