@@ -70,3 +70,36 @@ TEST(ArborSource, ErrorsAreReportedWithTheirPlace) {
 
 }  // namespace
 }  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// The console reads standard input one line at a time, from UTF-8 into the
+// program's code page, and writes back in UTF-8.
+TEST(ArborConsole, ReadsAndWritesInTheLanguagesCodePage) {
+  test::TempDir dir;
+  std::string text =
+      "language cs\n"
+      "global\n"
+      "  TextVariable line = \"\"\n"
+      "function main\n"
+      "  do\n"
+      "    ConsoleMode\n"
+      "      True\n"
+      "    TextVariable line\n"
+      "      ConsoleRead\n"
+      "    ConsoleWrite\n"
+      "      Concat\n"
+      "        UpperCase\n"
+      "          TextVariable line\n"
+      "        \"|\"\n"
+      "    ConsoleWrite\n"
+      "      ConsoleRead\n";
+  std::string source = dir.Write("echo.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  test::RunResult r = test::RunArbor({"run", source, "--language", "cs"}, {}, "žluťoučký kůň\r\nsecond\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ŽLUŤOUČKÝ KŮŇ|second");
+}
+
+}  // namespace
+}  // namespace arbor

@@ -25,7 +25,8 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                   const std::string& input) {
   const char* binary = std::getenv("ARBOR_BINARY");
   if (!binary) binary = ARBOR_BINARY_PATH;
   RunResult result;
@@ -37,7 +38,8 @@ RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::
   std::string out_path = dir.Path() + "/out", err_path = dir.Path() + "/err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string in_path = dir.Write("in", std::vector<std::uint8_t>(input.begin(), input.end()));
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 

@@ -13,7 +13,8 @@ struct RunResult {
   std::string err;
 };
 
+// `input` is given on standard input.
 RunResult RunArbor(const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {}, const std::string& input = "");
 
 }  // namespace arbor::test
