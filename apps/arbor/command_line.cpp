@@ -61,6 +61,11 @@ constexpr const char* kRunHelp =
     "                       every wait for a tick returns at once with the next\n"
     "  --ticks N            end the program after N ticks, as if its window were\n"
     "                       closed\n"
+    "  --input FILE         scripted input for --headless: one event a line,\n"
+    "                       TICK key VK [up] | key ext VK [up] | char TEXT |\n"
+    "                       mouse X Y | button left|right down|up|click|double |\n"
+    "                       close\n"
+    "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
     "  -h, --help           show this help\n";
@@ -107,6 +112,13 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::size_t ticks = 0;
       if (!value(v) || !ParseSize(v, ticks) || ticks == 0) return Fail("--ticks needs a number of ticks above 0");
       p.ticks = ticks;
+    } else if (a == "--input") {
+      if (!value(v)) return Fail("--input needs a file");
+      p.input_script = v;
+    } else if (a == "--tick-ms") {
+      std::size_t ms = 0;
+      if (!value(v) || !ParseSize(v, ms) || ms == 0 || ms > 60000) return Fail("--tick-ms needs milliseconds, 1 to 60000");
+      p.run.tick_ms = static_cast<std::uint32_t>(ms);
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))

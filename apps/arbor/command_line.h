@@ -21,6 +21,7 @@ struct Parsed {
   DumpOptions dump;
   bool headless = false;
   std::uint64_t ticks = 0;  // 0: no limit
+  std::string input_script;  // --input
 };
 
 Parsed Parse(const std::vector<std::string>& args);

@@ -6,6 +6,26 @@
 #include "interp/run.h"
 #include "startup/startup.h"
 
+namespace {
+
+bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>& script) {
+  if (path.empty()) return true;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!arbor::ReadProgramFile(path, bytes, error)) {
+    std::cerr << "arbor: " << path << ": " << error << '\n';
+    return false;
+  }
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!arbor::ParseInputScript(text, script, error)) {
+    std::cerr << "arbor: " << path << ": " << error << '\n';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace arbor::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -35,8 +55,10 @@ int main(int argc, char** argv) {
         parsed.run.program_bytes = std::move(image);
       }
       {
+        std::vector<arbor::ScriptedEvent> script;
+        if (!LoadInputScript(parsed.input_script, script)) return 2;
         // Every run is headless until the desktop host exists.
-        static arbor::HeadlessHost host(parsed.ticks, [] { arbor::BreakFlags |= arbor::kBreakQuit; });
+        static arbor::HeadlessHost host(parsed.ticks, std::move(script));
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       }

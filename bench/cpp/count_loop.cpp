@@ -1,8 +1,8 @@
-// Counting loop: arithmetic on local numbers, 5,000,000 rounds.
+// Counting loop: arithmetic on local numbers, 7,654,321 rounds.
 #include <cstdio>
 
 int main() {
-  volatile double limit = 5000000;  // keeps the optimiser from folding the loop
+  volatile double limit = 7654321;  // keeps the optimiser from folding the loop
   double i = 0, x = 0, y = 0, s = 0, t = 0;
   while (i < limit) {
     i = i + 1;

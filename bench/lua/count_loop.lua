@@ -1,7 +1,7 @@
--- Counting loop: arithmetic on local numbers, 5,000,000 rounds.
+-- Counting loop: arithmetic on local numbers, 7,654,321 rounds.
 -- Numbers are floats, as in arbor.
 local i, x, y, s, t = 0.0, 0.0, 0.0, 0.0, 0.0
-while i < 5000000 do
+while i < 7654321 do
   i = i + 1
   x = i * 3 - 1
   y = x + i * 5

@@ -63,6 +63,8 @@ const RecipeBook& Recipes() {
     RegisterBooleanRecipes(*b);
     RegisterSystemRecipes(*b);
     RegisterConsoleRecipes(*b);
+    RegisterInputRecipes(*b);
+    RegisterLanguageRecipes(*b);
     RegisterTextRecipes(*b);
     return b;
   }();

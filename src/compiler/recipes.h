@@ -62,6 +62,8 @@ void RegisterNumberRecipes(RecipeBook& book);
 void RegisterBooleanRecipes(RecipeBook& book);
 void RegisterSystemRecipes(RecipeBook& book);
 void RegisterConsoleRecipes(RecipeBook& book);
+void RegisterInputRecipes(RecipeBook& book);
+void RegisterLanguageRecipes(RecipeBook& book);
 void RegisterTextRecipes(RecipeBook& book);
 
 }  // namespace arbor

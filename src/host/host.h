@@ -1,21 +1,83 @@
-// The platform boundary as far as the interpreter needs it so far: the tick
-// timer and the message pump. The headless host implements it with virtual
-// time; the desktop host with a real window and timer.
+// The platform boundary: what the player needs from the platform it runs
+// on. The core reaches the platform only through these interfaces; the
+// headless host implements them with virtual time and scripted input, the
+// desktop host with a real window. Later subsystems (drawing surface,
+// audio, dialogs, controls, devices) add interfaces beside these.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace arbor {
+
+// One message from the platform. Keys are Windows virtual-key codes (the
+// core applies the player's own key-code rules), characters Unicode, mouse
+// positions client pixels of the main window.
+struct HostEvent {
+  enum class Type {
+    Tick,          // the tick timer fired
+    Close,         // the user closed the main window
+    KeyDown,
+    KeyUp,
+    Character,
+    MouseButton,
+    MouseMove,
+    FocusGained,
+  };
+  enum class Button { Left, Right };
+  enum class Press { Down, Up, Double };
+
+  Type type = Type::Tick;
+  std::uint32_t virtual_key = 0;  // keys: 1..255
+  bool extended = false;          // keys: the grey keys, right Control and Alt, keypad Enter
+  std::uint32_t scan_code = 0;    // keys: 0x36 marks the right Shift
+  bool alt = false;               // keys: Alt held (system keys)
+  char32_t character = 0;         // Character
+  Button button = Button::Left;   // MouseButton
+  Press press = Press::Down;      // MouseButton
+  int x_px = 0, y_px = 0;         // MouseButton, MouseMove
+};
+
+// The states of the lock keys as the platform has them.
+struct ToggleStates {
+  bool caps_lock = false;
+  bool num_lock = false;
+  bool scroll_lock = false;
+  bool insert = false;
+};
 
 class Host {
  public:
   virtual ~Host() = default;
-  // Whether a tick is due (the loops look every 50 rounds).
+
+  // The main window. Creating it may fail (the start then ends with 252).
+  virtual bool CreateMainWindow(const std::string& caption_utf8) = 0;
+  virtual void SetCaption(const std::string& caption_utf8) = 0;
+  virtual void SetStatusText(const std::string& text_utf8, bool visible) = 0;
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+  virtual void SetFullScreen(bool on) = 0;
+  virtual bool FullScreen() const = 0;
+  virtual void DestroyMainWindow() = 0;
+  // Where the pointer is, in client pixels of the main window.
+  virtual void PointerPosition(int& x_px, int& y_px) const = 0;
+  virtual void MovePointer(int x_px, int y_px) = 0;
+
+  // The lock keys: their states, and a change the program asks for (the
+  // desktop host keeps such changes to the player and never changes the
+  // user's keyboard).
+  virtual ToggleStates Toggles() const = 0;
+  virtual void SetToggles(const ToggleStates& states) = 0;
+
+  // Time: the tick timer (period in milliseconds) and the message queue.
+  virtual void StartTicks(std::uint32_t period_ms) = 0;
+  virtual void StopTicks() = 0;
+  // Whether a tick message is waiting.
   virtual bool TimerPending() = 0;
-  // Handles what is waiting; with `wait`, first waits for the next message
-  // (at the latest the next tick).
-  virtual void PumpMessages(bool wait) = 0;
-  // Ticks that have happened since the start.
+  // The next message; with `wait`, blocks until there is one (the timer
+  // keeps one coming). False when there is none and `wait` is false.
+  virtual bool NextEvent(HostEvent& event, bool wait) = 0;
+  // Ticks delivered since the start.
   virtual std::uint64_t TickCount() const = 0;
 };
 

@@ -84,6 +84,10 @@ std::optional<std::uint32_t> UserLocaleLanguage();
 // The ANSI code page a Windows system of that language would use.
 std::uint32_t AnsiCodePageOfLanguage(std::optional<std::uint32_t> primary_id);
 
+// The run-time language switch: selects the language (or, when it has no
+// row, the one chosen at start-up) and reads the loaded texts again.
+void SwitchLanguage(std::uint32_t primary_id);
+
 // Start-up language choice: option, else user's locale, else English. Applies
 // the system code page of the user's locale and selects the row.
 void ChooseStartLanguage(std::optional<std::uint32_t> option_id);

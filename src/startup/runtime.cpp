@@ -8,6 +8,8 @@
 #include "interp/waits.h"
 #include "startup/locale.h"
 #include "system/console.h"
+#include "interp/input.h"
+#include "interp/window.h"
 
 namespace arbor {
 namespace {
@@ -21,6 +23,8 @@ Runtime::Runtime() {
   ResetRunState();
   g_run_buffer.Reset();
   g_console.Reset();
+  g_input.Reset();
+  g_window.Reset();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;

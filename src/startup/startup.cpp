@@ -12,6 +12,7 @@
 #include "compiler/compiler.h"
 #include "interp/run.h"
 #include "interp/waits.h"
+#include "interp/window.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
@@ -23,12 +24,12 @@ bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& reason) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    reason = std::string("cannot open the program: ") + std::strerror(errno);
+    reason = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    reason = "cannot read the program";
+    reason = "cannot read";
     return false;
   }
   return true;
@@ -64,6 +65,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   MemorySetOutOfMemoryHandler(OutOfMemory);
   MemorySetLimit(options.memory_limit_bytes);
   if (!MemoryStart()) return {false, kExitOutOfMemory, options.program + ": cannot start the allocator"};
+  if (options.tick_ms != 0) runtime.startup.TimerPeriod = options.tick_ms;
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
   std::vector<std::uint8_t> file;
@@ -84,7 +86,10 @@ void ProgramEntry(const StartOptions& options) {
   }
   CompileProgram(runtime.image, runtime.values);
   SetHost(options.host);
-  RunProgram();
+  if (!MainRun()) {
+    std::cerr << "arbor: " << options.program << ": cannot create the main window\n";
+    ExitProgram(kExitNoWindow);
+  }
   ExitProgram(runtime.startup.ExitCode);
 }
 

@@ -28,6 +28,7 @@ struct StartOptions {
   std::vector<std::string> arguments;  // given to the program
   std::size_t memory_limit_bytes = 0;  // 0: no limit
   Host* host = nullptr;                // the platform the run uses; none: no waiting
+  std::uint32_t tick_ms = 0;           // the tick timer's period; 0: the usual 60 ms
 };
 
 struct StartResult {

@@ -2,6 +2,7 @@
 # the files beside it:
 #   NAME.arb    the program
 #   NAME.args   more arguments for arbor run, one per line (optional)
+#   NAME.input  scripted input (optional; given as --input)
 #   NAME.out    the expected standard output (optional; default: nothing)
 #   NAME.exit   the expected exit code (optional; default: 0)
 #   NAME.err    a text that standard error must contain (optional; default:
@@ -14,6 +15,9 @@ set(base "${dir}/${name}")
 set(args "")
 if(EXISTS "${base}.args")
   file(STRINGS "${base}.args" args)
+endif()
+if(EXISTS "${base}.input")
+  list(APPEND args --input "${base}.input")
 endif()
 execute_process(
   COMMAND "${ARBOR}" run "${PROGRAM}" --headless ${args}

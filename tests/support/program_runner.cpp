@@ -3,12 +3,16 @@
 #include "compiler/compiler.h"
 #include "interp/run.h"
 #include "interp/waits.h"
+#include "interp/window.h"
 #include "startup/startup.h"
 #include "tools/source/source.h"
 
 namespace arbor::test {
 
-ProgramRun::ProgramRun(std::string_view source, std::uint64_t ticks) : runtime_(std::make_unique<Runtime>()) {
+ProgramRun::ProgramRun(std::string_view source, std::uint64_t ticks, std::string_view script)
+    : runtime_(std::make_unique<Runtime>()) {
+  std::vector<ScriptedEvent> script_;
+  if (!ParseInputScript(script, script_, error_)) return;
   std::vector<std::uint8_t> image;
   SourceError error;
   if (!BuildProgramSource(source, nullptr, image, error)) {
@@ -21,9 +25,9 @@ ProgramRun::ProgramRun(std::string_view source, std::uint64_t ticks) : runtime_(
     return;
   }
   CompileProgram(runtime_->image, runtime_->values);
-  host_ = std::make_unique<HeadlessHost>(ticks, [] { BreakFlags |= kBreakQuit; });
+  host_ = std::make_unique<HeadlessHost>(ticks, script_);
   SetHost(host_.get());
-  RunProgram();
+  MainRun();
   ok_ = true;
 }
 

@@ -13,13 +13,15 @@ namespace arbor::test {
 
 class ProgramRun {
  public:
-  // Runs the program; `ticks` ends it after that many ticks (0: never).
-  explicit ProgramRun(std::string_view source, std::uint64_t ticks = 0);
+  // Runs the program; `ticks` ends it after that many ticks (0: never);
+  // `script` is input in the headless host's script form.
+  explicit ProgramRun(std::string_view source, std::uint64_t ticks = 0, std::string_view script = "");
   ~ProgramRun();
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
   Runtime& runtime() { return *runtime_; }
+  HeadlessHost& host() { return *host_; }
   // The global variable declared with this name (in the first language).
   double Number(std::string_view name);
   std::string TextOf(std::string_view name);  // as UTF-8

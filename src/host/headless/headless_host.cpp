@@ -2,10 +2,70 @@
 
 namespace arbor {
 
-// Every pump handles the tick that is due; at the limit the window closes.
-void HeadlessHost::PumpMessages(bool /*wait*/) {
+HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> script)
+    : tick_limit_(tick_limit), script_(std::move(script)) {}
+
+bool HeadlessHost::CreateMainWindow(const std::string& caption_utf8) {
+  caption_ = caption_utf8;
+  window_ = true;
+  return true;
+}
+
+void HeadlessHost::SetStatusText(const std::string& text_utf8, bool visible) {
+  status_ = text_utf8;
+  status_visible_ = visible;
+}
+
+void HeadlessHost::PointerPosition(int& x_px, int& y_px) const {
+  x_px = pointer_x_;
+  y_px = pointer_y_;
+}
+
+void HeadlessHost::MovePointer(int x_px, int y_px) {
+  pointer_x_ = x_px;
+  pointer_y_ = y_px;
+}
+
+// In virtual time the next tick is always due.
+bool HeadlessHost::TimerPending() {
+  tick_due_ = true;
+  return true;
+}
+
+// The next tick: the events scripted for it, then the tick itself, then (at
+// the limit) the close.
+void HeadlessHost::NextTick() {
   ++ticks_;
-  if (tick_limit_ != 0 && ticks_ >= tick_limit_ && on_close_) on_close_();
+  while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
+    HostEvent e = script_[next_scripted_++].event;
+    if (e.type == HostEvent::Type::MouseMove) {
+      pointer_x_ = e.x_px;
+      pointer_y_ = e.y_px;
+    }
+    queue_.push_back(e);
+  }
+  queue_.push_back(HostEvent{});  // the tick
+  if (tick_limit_ != 0 && ticks_ == tick_limit_) {
+    HostEvent close;
+    close.type = HostEvent::Type::Close;
+    queue_.push_back(close);
+  }
+}
+
+bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
+  if (queue_.empty() && (wait || tick_due_)) {
+    tick_due_ = false;
+    NextTick();
+  }
+  if (queue_.empty()) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  // Mouse buttons in a script happen where the pointer is.
+  if (event.type == HostEvent::Type::MouseButton && event.x_px == 0 && event.y_px == 0) {
+    event.x_px = pointer_x_;
+    event.y_px = pointer_y_;
+  }
+  return true;
 }
 
 }  // namespace arbor

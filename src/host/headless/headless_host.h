@@ -1,30 +1,64 @@
-// The headless host: no window, no device. Time is virtual: a tick is always
-// due, and waiting for one lets it happen at once, so runs are fast and give
-// the same result every time.
+// The headless host: no window, no device. Time is virtual: a tick is due
+// whenever the player looks, and waiting for one lets it happen at once, so
+// runs are fast and give the same result every time. Input comes from a
+// script.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <deque>
+#include <string>
+#include <vector>
 
+#include "host/headless/input_script.h"
 #include "host/host.h"
 
 namespace arbor {
 
 class HeadlessHost : public Host {
  public:
-  // `tick_limit`: after that many ticks the user is taken to have closed
-  // the window (0: no limit). `on_tick` runs the tick work.
-  explicit HeadlessHost(std::uint64_t tick_limit = 0, std::function<void()> on_close = {})
-      : tick_limit_(tick_limit), on_close_(std::move(on_close)) {}
+  // `tick_limit`: after that many ticks the window is taken to be closed
+  // (0: no limit).
+  explicit HeadlessHost(std::uint64_t tick_limit = 0, std::vector<ScriptedEvent> script = {});
 
-  bool TimerPending() override { return true; }
-  void PumpMessages(bool wait) override;
+  bool CreateMainWindow(const std::string& caption_utf8) override;
+  void SetCaption(const std::string& caption_utf8) override { caption_ = caption_utf8; }
+  void SetStatusText(const std::string& text_utf8, bool visible) override;
+  int ClientWidth() const override { return width_; }
+  int ClientHeight() const override { return height_; }
+  void SetFullScreen(bool on) override { full_screen_ = on; }
+  bool FullScreen() const override { return full_screen_; }
+  void DestroyMainWindow() override { window_ = false; }
+  void PointerPosition(int& x_px, int& y_px) const override;
+  void MovePointer(int x_px, int y_px) override;
+  ToggleStates Toggles() const override { return toggles_; }
+  void SetToggles(const ToggleStates& states) override { toggles_ = states; }
+  void StartTicks(std::uint32_t) override {}
+  void StopTicks() override {}
+  bool TimerPending() override;
+  bool NextEvent(HostEvent& event, bool wait) override;
   std::uint64_t TickCount() const override { return ticks_; }
 
+  // For tests.
+  const std::string& Caption() const { return caption_; }
+  const std::string& StatusText() const { return status_; }
+  bool StatusVisible() const { return status_visible_; }
+
  private:
+  void NextTick();
+
   std::uint64_t tick_limit_;
-  std::function<void()> on_close_;
+  std::vector<ScriptedEvent> script_;
+  std::size_t next_scripted_ = 0;
+  std::deque<HostEvent> queue_;
   std::uint64_t ticks_ = 0;
+  bool tick_due_ = false;
+  bool window_ = false;
+  bool full_screen_ = false;
+  std::string caption_, status_;
+  bool status_visible_ = false;
+  int width_ = 480, height_ = 320;
+  int pointer_x_ = 0, pointer_y_ = 0;
+  ToggleStates toggles_;
 };
 
 }  // namespace arbor

@@ -1,0 +1,120 @@
+#include "host/headless/input_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace arbor {
+namespace {
+
+bool Number(const std::string& word, std::uint64_t& out) {
+  auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  return ec == std::errc() && ptr == word.data() + word.size();
+}
+
+// The code points of a UTF-8 text; false when it is not UTF-8.
+bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((n >> 6) != 2) return false;
+      c = (c << 6) | (n & 0x3F);
+    }
+    out.push_back(c);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std::string& message) {
+  std::istringstream in(line);
+  std::string tick_word, what;
+  in >> tick_word >> what;
+  std::uint64_t tick;
+  if (!Number(tick_word, tick)) return message = "expected a tick number, not '" + tick_word + "'", false;
+  HostEvent e;
+  if (what == "close") {
+    e.type = HostEvent::Type::Close;
+  } else if (what == "key") {
+    std::string word;
+    in >> word;
+    if (word == "ext") {
+      e.extended = true;
+      in >> word;
+    }
+    std::uint64_t vk;
+    if (!Number(word, vk) || vk < 1 || vk > 255) return message = "a key needs a virtual-key code 1 to 255", false;
+    e.virtual_key = static_cast<std::uint32_t>(vk);
+    e.scan_code = vk == 16 && e.extended ? 0x36 : 0;  // "ext 16": the right Shift
+    std::string up;
+    in >> up;
+    e.type = up == "up" ? HostEvent::Type::KeyUp : HostEvent::Type::KeyDown;
+    if (!up.empty() && up != "up") return message = "expected 'up' or nothing after the key", false;
+  } else if (what == "char") {
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    std::vector<char32_t> chars;
+    if (!DecodeUtf8(rest, chars) || chars.empty()) return message = "char needs UTF-8 text", false;
+    for (char32_t c : chars) {
+      HostEvent ch;
+      ch.type = HostEvent::Type::Character;
+      ch.character = c;
+      events.push_back({tick, ch});
+    }
+    return true;
+  } else if (what == "mouse") {
+    long long x = -1, y = -1;
+    if (!(in >> x >> y) || x < 0 || y < 0 || x > 100000 || y > 100000) return message = "mouse needs X and Y pixels", false;
+    e.type = HostEvent::Type::MouseMove;
+    e.x_px = static_cast<int>(x);
+    e.y_px = static_cast<int>(y);
+  } else if (what == "button") {
+    std::string which, press;
+    in >> which >> press;
+    if (which != "left" && which != "right") return message = "button needs left or right", false;
+    e.type = HostEvent::Type::MouseButton;
+    e.button = which == "left" ? HostEvent::Button::Left : HostEvent::Button::Right;
+    if (press == "down") e.press = HostEvent::Press::Down;
+    else if (press == "up") e.press = HostEvent::Press::Up;
+    else if (press == "double") e.press = HostEvent::Press::Double;
+    else if (press == "click") {
+      e.press = HostEvent::Press::Down;
+      events.push_back({tick, e});
+      e.press = HostEvent::Press::Up;
+    } else {
+      return message = "button needs down, up, click or double", false;
+    }
+  } else {
+    return message = "unknown event '" + what + "'", false;
+  }
+  events.push_back({tick, e});
+  return true;
+}
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events, std::string& error) {
+  std::istringstream in{std::string(text)};
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::size_t hash = line.find('#');
+    std::string content = line.substr(0, hash);
+    if (content.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (!content.empty() && content.back() == '\r') content.pop_back();
+    std::string message;
+    if (!ParseLine(content, events, message)) {
+      error = "line " + std::to_string(number) + ": " + message;
+      return false;
+    }
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.tick < b.tick; });
+  return true;
+}
+
+}  // namespace arbor

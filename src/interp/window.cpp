@@ -1,0 +1,72 @@
+#include "interp/window.h"
+
+#include "host/host.h"
+#include "interp/input.h"
+#include "interp/run.h"
+#include "interp/waits.h"
+#include "startup/runtime.h"
+#include "system/console.h"
+
+namespace arbor {
+
+WindowState g_window;
+
+namespace {
+
+// Texts are shown up to their first carriage return.
+Text UpToReturn(const Text& text) {
+  int cut = text.Find('\r');
+  return cut < 0 ? text : text.Left(cut);
+}
+
+}  // namespace
+
+Text MainCaption() {
+  const Runtime& rt = CurrentRuntime();
+  const NodeTable& global = rt.image.global;
+  std::int32_t name = -1;
+  for (const CodeNode& n : global.nodes)
+    if (n.data_group == 3 && n.data_index == 0) name = n.name;  // the last one wins
+  const ValueList<Text>& texts = rt.values.texts;
+  return texts.Has(name) ? texts[static_cast<std::size_t>(name)] : Text();
+}
+
+void RefreshWindowTexts() {
+  Host* host = CurrentHost();
+  if (!host) return;
+  if (g_window.caption_changed) {
+    g_window.caption_changed = false;
+    host->SetCaption(UpToReturn(g_window.caption_text).ToUtf8());
+  }
+  if (g_window.status_changed) {
+    g_window.status_changed = false;
+    Text shown = UpToReturn(g_window.status_text);
+    host->SetStatusText(shown.ToUtf8(), shown.Length() > 0 && !host->FullScreen());
+  }
+}
+
+void TickWork() {
+  g_input.mouse_read_this_tick = false;
+  RefreshWindowTexts();
+}
+
+bool MainRun() {
+  Host* host = CurrentHost();
+  Runtime& rt = CurrentRuntime();
+  if (host) {
+    Text caption = MainCaption();
+    g_window.caption_text = caption;
+    g_window.caption_index = caption.Index();
+    if (!host->CreateMainWindow(caption.ToUtf8())) return false;
+    g_input.toggles = host->Toggles();
+    host->StartTicks(rt.startup.TimerPeriod);
+  }
+  RunProgram();
+  if (host) {
+    host->StopTicks();
+    host->DestroyMainWindow();
+  }
+  return true;
+}
+
+}  // namespace arbor
