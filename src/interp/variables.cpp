@@ -1,6 +1,7 @@
 #include "interp/variables.h"
 
 #include "compiler/run_buffer.h"
+#include "interp/leaf_operands.h"
 #include "values/number_convert.h"
 
 namespace arbor {
@@ -17,8 +18,12 @@ ListDescriptor* LocalDescriptor(std::int32_t offset) {
   return DescriptorAt(static_cast<std::int64_t>(g_values->descriptors.Count()) - offset);
 }
 
+// Most steps stay inside the list; only those that leave it need the
+// division of a full wrap.
 void Advance(ListDescriptor* d) {
-  if (d) d->index = WrapIndex(static_cast<std::int64_t>(d->index) + d->step, d->size);
+  if (!d) return;
+  const std::int64_t next = static_cast<std::int64_t>(d->index) + d->step;
+  d->index = next >= 0 && next < d->size ? static_cast<std::int32_t>(next) : WrapIndex(next, d->size);
 }
 
 // Where each form finds its element; the descriptor to advance afterwards.
@@ -62,16 +67,52 @@ void ReadInto(typename K::Value& out) {
 
 // The element is found before the value is computed; the store and the
 // advance come after.
+// The read form of a handle kind's item, or -1 when it is no variable read.
+template <class K>
+int ReadForm(const RunItem& item);
+
+// A handle copied from one variable to another: one share and one release,
+// without a temporary.
+template <class K>
+bool CopyVariable(std::size_t at, std::int64_t descriptor) {
+  RunItem* operand = RunPointer;
+  const int form = ReadForm<K>(*operand);
+  if (form < 0) return false;
+  RunPointer = operand + 1;
+  ListDescriptor* source_list;
+  const std::size_t from = Where<K>(static_cast<VariableForm>(form), *operand, source_list);
+  Advance(source_list);
+  if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count()))
+    K::List()[at] = from != kNowhere ? K::List()[from] : typename K::Value{};
+  Advance(DescriptorAt(descriptor));
+  return true;
+}
+
 template <class K, VariableForm F>
 void Write() {
   ListDescriptor* list;
   std::size_t at = Where<K>(F, OwnItem(), list);
   std::int64_t descriptor = list ? list - &g_values->descriptors[0] : -1;
+  if constexpr (!K::kReturns) {
+    if (CopyVariable<K>(at, descriptor)) return;
+  }
   typename K::Value value{};
-  if constexpr (K::kReturns) value = K::Next();
+  if constexpr (std::is_same_v<K, NumberKind>) value = NextNumberFast();
+  else if constexpr (K::kReturns) value = K::Next();
   else K::Next(value);
   if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count())) K::List()[at] = std::move(value);
   Advance(DescriptorAt(descriptor));
+}
+
+template <class K>
+int ReadForm(const RunItem& item) {
+  const void* f = item.function.Address();
+  using Fn = typename K::Function;
+  if (f == RunFunction(Fn(ReadInto<K, VariableForm::Global>)).Address()) return 0;
+  if (f == RunFunction(Fn(ReadInto<K, VariableForm::GlobalList>)).Address()) return 1;
+  if (f == RunFunction(Fn(ReadInto<K, VariableForm::Local>)).Address()) return 2;
+  if (f == RunFunction(Fn(ReadInto<K, VariableForm::LocalList>)).Address()) return 3;
+  return -1;
 }
 
 template <class K>
@@ -220,7 +261,9 @@ const KindFunctions kFunctions[kKindCount] = {
 };
 
 void SetIndex(ListDescriptor* d, double value) {
-  if (d) d->index = WrapIndex(RoundToInt32(value), d->size);
+  if (!d) return;
+  const std::int32_t v = RoundToInt32(value);
+  d->index = v >= 0 && v < d->size ? v : WrapIndex(v, d->size);
 }
 
 void SetStep(ListDescriptor* d, double value) {
@@ -228,6 +271,9 @@ void SetStep(ListDescriptor* d, double value) {
 }
 
 }  // namespace
+
+const NumberFunction kReadNumberGlobal = ReadReturning<NumberKind, VariableForm::Global>;
+const NumberFunction kReadNumberLocal = ReadReturning<NumberKind, VariableForm::Local>;
 
 const KindFunctions& FunctionsOf(Kind kind) {
   return kFunctions[static_cast<int>(kind) - static_cast<int>(Kind::Number)];

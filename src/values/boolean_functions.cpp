@@ -4,6 +4,7 @@
 
 #include "compiler/recipes.h"
 #include "interp/kinds.h"
+#include "interp/leaf_operands.h"
 #include "interp/run.h"
 #include "values/number_constant.h"
 
@@ -35,19 +36,22 @@ bool Passes(Test test, double a, double b) {
 
 template <Test T>
 std::uint8_t NumberChain() {
-  std::int32_t more = OwnItem().param1;
-  const double first = NextNumber();
+  RunItem* p = RunPointer;
+  std::int32_t more = p[-1].param1;
+  const double first = NextNumberAt(p);
   double previous = first;
   for (; more > 0; --more) {
-    const double value = NextNumber();
+    const double value = NextNumberAt(p);
     // Equality is against the first operand; the orderings and "differ"
     // against the one before.
     if (!Passes(T, T == Test::Equal ? first : previous, value)) {
+      RunPointer = p;
       if (more > 1) SkipRestOfChain();
       return 0;
     }
     previous = value;
   }
+  RunPointer = p;
   return 1;
 }
 

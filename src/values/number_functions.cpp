@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "compiler/recipes.h"
+#include "interp/leaf_operands.h"
 #include "interp/run.h"
 #include "startup/locale.h"
 #include "startup/runtime.h"
@@ -18,26 +19,33 @@
 namespace arbor {
 
 // Chains: param1 holds the number of operands after the first.
+// The position stays in a register while leaf operands are read in place.
 double Add() {
-  std::int32_t more = OwnItem().param1;  // before the operands move RunPointer
-  double sum = NextNumber();
-  for (; more > 0; --more) sum += NextNumber();
+  RunItem* p = RunPointer;
+  std::int32_t more = p[-1].param1;
+  double sum = NextNumberAt(p);
+  for (; more > 0; --more) sum += NextNumberAt(p);
+  RunPointer = p;
   return sum;
 }
 
 double Subtract() {
-  std::int32_t more = OwnItem().param1;
-  double value = NextNumber();
-  for (; more > 0; --more) value -= NextNumber();
+  RunItem* p = RunPointer;
+  std::int32_t more = p[-1].param1;
+  double value = NextNumberAt(p);
+  for (; more > 0; --more) value -= NextNumberAt(p);
+  RunPointer = p;
   return value;
 }
 
 double Negate() { return -NextNumber(); }
 
 double Multiply() {
-  std::int32_t more = OwnItem().param1;
-  double product = NextNumber();
-  for (; more > 0; --more) product *= NextNumber();
+  RunItem* p = RunPointer;
+  std::int32_t more = p[-1].param1;
+  double product = NextNumberAt(p);
+  for (; more > 0; --more) product *= NextNumberAt(p);
+  RunPointer = p;
   return product;
 }
 
