@@ -1,6 +1,9 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include "startup/locale.h"
 
@@ -49,9 +52,11 @@ constexpr const char* kRunHelp =
     "\n"
     "Runs PROGRAM: a Windows executable with a .lmbprg section, a raw program\n"
     "image (a file starting with ZID or REL), or program source (built in\n"
-    "memory first). Arguments after -- are given to the program. The exit code\n"
-    "is the program's own; 251 means the program image is missing or damaged,\n"
-    "253 that memory ran out; 1 that program source has an error.\n"
+    "memory first), in a window on the desktop (or with --headless, without).\n"
+    "Arguments after -- are given to the program. The exit code is the\n"
+    "program's own; 251 means the program image is missing or damaged, 252\n"
+    "that the main window could not be created (no display), 253 that memory\n"
+    "ran out; 1 that program source has an error.\n"
     "\n"
     "Options:\n"
     "  --language ID        the language of the program's texts: a primary\n"
@@ -59,12 +64,16 @@ constexpr const char* kRunHelp =
     "                       default: the language of the user's locale, else English\n"
     "  --headless           run without a window or sound device; time is virtual:\n"
     "                       every wait for a tick returns at once with the next\n"
-    "  --ticks N            end the program after N ticks, as if its window were\n"
-    "                       closed\n"
-    "  --input FILE         scripted input for --headless: one event a line,\n"
+    "  --ticks N            with --headless: end the program after N ticks, as if\n"
+    "                       its window were closed\n"
+    "  --input FILE         with --headless: scripted input, one event a line,\n"
     "                       TICK key VK [up] | key ext VK [up] | char TEXT |\n"
     "                       mouse X Y | button left|right down|up|click|double |\n"
-    "                       close\n"
+    "                       dialog PATH | dialog cancel | close\n"
+    "  --drive L=DIR        drive letter L is the directory DIR (repeatable; an\n"
+    "                       empty DIR takes the drive away). By default C: is the\n"
+    "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
+    "                       Z: is the root /\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
@@ -119,6 +128,15 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::size_t ms = 0;
       if (!value(v) || !ParseSize(v, ms) || ms == 0 || ms > 60000) return Fail("--tick-ms needs milliseconds, 1 to 60000");
       p.run.tick_ms = static_cast<std::uint32_t>(ms);
+    } else if (a == "--drive") {
+      if (!value(v)) return Fail("--drive needs LETTER=DIR");
+      const char letter = v.empty() ? '\0' : v[0];
+      if (v.size() < 2 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(letter)))
+        return Fail("--drive: '" + v + "' is not LETTER=DIR");
+      std::error_code error;
+      if (v.size() > 2 && !std::filesystem::is_directory(v.substr(2), error))
+        return Fail("--drive: '" + v.substr(2) + "' is not a directory");
+      p.run.drives.emplace_back(letter, v.substr(2));
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))
@@ -133,6 +151,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
     }
   }
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
+  if (!p.headless && (p.ticks != 0 || !p.input_script.empty()))
+    return Fail(std::string("run: ") + (p.ticks != 0 ? "--ticks" : "--input") + " works only with --headless");
   return p;
 }
 

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "host/desktop/desktop_host.h"
 #include "host/headless/headless_host.h"
 #include "interp/run.h"
 #include "startup/startup.h"
@@ -54,11 +55,16 @@ int main(int argc, char** argv) {
         if (!BuildSourceFile(parsed.run.program, image)) return 1;
         parsed.run.program_bytes = std::move(image);
       }
-      {
+      if (parsed.headless) {
         std::vector<arbor::ScriptedEvent> script;
         if (!LoadInputScript(parsed.input_script, script)) return 2;
-        // Every run is headless until the desktop host exists.
         static arbor::HeadlessHost host(parsed.ticks, std::move(script));
+        parsed.run.host = &host;
+        arbor::ProgramEntry(parsed.run);
+      } else {
+        // Connects to the display only when the program is loaded, so a
+        // damaged program is reported as such also where there is none.
+        static arbor::DesktopHost host;
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       }

@@ -66,6 +66,7 @@ const RecipeBook& Recipes() {
     RegisterInputRecipes(*b);
     RegisterLanguageRecipes(*b);
     RegisterTextRecipes(*b);
+    RegisterFileRecipes(*b);
     return b;
   }();
   return *book;

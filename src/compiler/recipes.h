@@ -65,5 +65,6 @@ void RegisterConsoleRecipes(RecipeBook& book);
 void RegisterInputRecipes(RecipeBook& book);
 void RegisterLanguageRecipes(RecipeBook& book);
 void RegisterTextRecipes(RecipeBook& book);
+void RegisterFileRecipes(RecipeBook& book);
 
 }  // namespace arbor

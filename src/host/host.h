@@ -5,8 +5,10 @@
 // audio, dialogs, controls, devices) add interfaces beside these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace arbor {
 
@@ -46,6 +48,25 @@ struct ToggleStates {
   bool insert = false;
 };
 
+// A file chooser the program asks for: the platform's open or save dialog.
+// Texts are UTF-8; directories and the answer are host paths.
+struct FileDialogFilter {
+  std::string description_utf8;       // "Saved games (*.sav)"
+  std::vector<std::string> patterns;  // "*.sav", "*.*": '*' and '?', case ignored
+};
+
+struct FileDialogRequest {
+  bool save = false;       // save: asks before replacing a file; open: the file must exist
+  std::string title_utf8;  // empty: the platform's own title
+  std::vector<FileDialogFilter> filters;  // at least one
+  std::size_t selected_filter = 0;        // index into filters
+  std::string initial_directory;          // an existing host directory
+  std::string initial_name_utf8;          // may be empty
+  // Without the dot, may be empty: a typed name without an extension gets
+  // this one (before the question about replacing a file).
+  std::string default_extension_utf8;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -79,6 +100,11 @@ class Host {
   virtual bool NextEvent(HostEvent& event, bool wait) = 0;
   // Ticks delivered since the start.
   virtual std::uint64_t TickCount() const = 0;
+
+  // A modal file chooser over the main window. True with the chosen file's
+  // absolute host path; false when the user cancels. Without dialogs every
+  // request is cancelled.
+  virtual bool ChooseFile(const FileDialogRequest& request, std::string& path) { return false; }
 };
 
 }  // namespace arbor

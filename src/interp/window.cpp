@@ -6,6 +6,7 @@
 #include "interp/waits.h"
 #include "startup/runtime.h"
 #include "system/console.h"
+#include "system/files.h"
 
 namespace arbor {
 
@@ -47,6 +48,7 @@ void RefreshWindowTexts() {
 
 void TickWork() {
   g_input.mouse_read_this_tick = false;
+  FileTick();
   RefreshWindowTexts();
 }
 

@@ -8,6 +8,7 @@
 #include "interp/waits.h"
 #include "startup/locale.h"
 #include "system/console.h"
+#include "system/files.h"
 #include "interp/input.h"
 #include "interp/window.h"
 
@@ -25,6 +26,7 @@ Runtime::Runtime() {
   g_console.Reset();
   g_input.Reset();
   g_window.Reset();
+  g_files.Reset();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;

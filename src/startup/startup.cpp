@@ -16,6 +16,8 @@
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
+#include "system/files.h"
+#include "system/paths.h"
 #include "values/command_line.h"
 
 namespace arbor {
@@ -68,6 +70,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.tick_ms != 0) runtime.startup.TimerPeriod = options.tick_ms;
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
+  ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;
   std::string reason;
   if (options.program_bytes)
@@ -94,6 +97,7 @@ void ProgramEntry(const StartOptions& options) {
 }
 
 void ExitProgram(int code) {
+  FlushFilesAtExit();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

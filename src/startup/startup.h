@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "startup/runtime.h"
@@ -29,6 +30,9 @@ struct StartOptions {
   std::size_t memory_limit_bytes = 0;  // 0: no limit
   Host* host = nullptr;                // the platform the run uses; none: no waiting
   std::uint32_t tick_ms = 0;           // the tick timer's period; 0: the usual 60 ms
+  // Drive letters mapped to host directories (--drive C=DIR); an empty
+  // directory removes the drive.
+  std::vector<std::pair<char, std::string>> drives;
 };
 
 struct StartResult {

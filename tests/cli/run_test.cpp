@@ -71,13 +71,13 @@ TEST(ArborRun, OutOfMemoryEndsWith253InTheSelectedLanguage) {
   std::string text(1000, 'x');
   for (int i = 0; i < 3000; ++i) w.AddText(text);
   std::string path = dir.Write("big.img", w.Build());
-  test::RunResult english = RunArbor({"run", path, "--memory-limit", "1", "--language", "en"});
+  test::RunResult english = RunArbor({"run", path, "--headless", "--memory-limit", "1", "--language", "en"});
   EXPECT_EQ(english.exit_code, 253);
   EXPECT_NE(english.err.find("Insufficient Memory"), std::string::npos) << english.err;
-  test::RunResult czech = RunArbor({"run", path, "--memory-limit", "1", "--language", "cs"});
+  test::RunResult czech = RunArbor({"run", path, "--headless", "--memory-limit", "1", "--language", "cs"});
   EXPECT_EQ(czech.exit_code, 253);
   EXPECT_NE(czech.err.find("Nedostatek pam\xC4\x9Bti"), std::string::npos) << czech.err;
-  EXPECT_EQ(RunArbor({"run", path}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"run", path, "--headless"}).exit_code, 0);
 }
 
 TEST(ArborCommandLine, HelpAndErrors) {

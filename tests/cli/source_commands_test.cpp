@@ -33,8 +33,8 @@ TEST(ArborSource, BuildDumpAndRunAgree) {
   std::string exe = dir.Path() + "/p.exe";
   test::RunResult built = RunArbor({"build", source, "-o", exe, "--exe"});
   ASSERT_EQ(built.exit_code, 0) << built.err;
-  EXPECT_EQ(RunArbor({"run", exe}).exit_code, 0);
-  EXPECT_EQ(RunArbor({"run", source}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"run", exe, "--headless"}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"run", source, "--headless"}).exit_code, 0);
 
   // A program with media dumps its media beside the source.
   ImageWriter w = test::MinimalProgram();
@@ -61,7 +61,7 @@ TEST(ArborSource, ErrorsAreReportedWithTheirPlace) {
   test::RunResult build = RunArbor({"build", source, "-o", dir.Path() + "/x.img"});
   EXPECT_EQ(build.exit_code, 1);
   EXPECT_EQ(build.err, source + ":2:21: expected a value after '='\n");
-  test::RunResult run = RunArbor({"run", source});
+  test::RunResult run = RunArbor({"run", source, "--headless"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, build.err);
   EXPECT_EQ(RunArbor({"dump", dir.Path() + "/missing.exe"}).exit_code, 251);
@@ -96,7 +96,7 @@ TEST(ArborConsole, ReadsAndWritesInTheLanguagesCodePage) {
       "    ConsoleWrite\n"
       "      ConsoleRead\n";
   std::string source = dir.Write("echo.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
-  test::RunResult r = test::RunArbor({"run", source, "--language", "cs"}, {}, "žluťoučký kůň\r\nsecond\n");
+  test::RunResult r = test::RunArbor({"run", source, "--headless", "--language", "cs"}, {}, "žluťoučký kůň\r\nsecond\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "ŽLUŤOUČKÝ KŮŇ|second");
 }

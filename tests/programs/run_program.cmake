@@ -7,10 +7,31 @@
 #   NAME.exit   the expected exit code (optional; default: 0)
 #   NAME.err    a text that standard error must contain (optional; default:
 #               standard error must be empty)
-# Called as: cmake -DARBOR=... -DPROGRAM=.../NAME.arb -P run_program.cmake
+#   NAME.tree/  files copied into the working directory before the run
+#               (optional)
+#   NAME.files  files the run must leave, one a line: PATH SIZE [SHA256], or
+#               PATH absent; PATH is relative to the working directory and
+#               may hold spaces (optional)
+# Each program runs in a fresh working directory, WORK_ROOT/NAME, removed
+# after a passing run. XDG_DATA_HOME and HOME point into it, so the program's
+# own C: drive is WORK_ROOT/NAME/xdg/arbor/NAME/drive_c. Relative paths in
+# NAME.args are taken from the working directory too: "--drive" and "D=ddir"
+# on two lines map D: to WORK_ROOT/NAME/ddir (ship it in NAME.tree/).
+# Called as: cmake -DARBOR=... -DPROGRAM=.../NAME.arb [-DWORK_ROOT=...]
+#            -P run_program.cmake
 get_filename_component(dir "${PROGRAM}" DIRECTORY)
 get_filename_component(name "${PROGRAM}" NAME_WE)
 set(base "${dir}/${name}")
+
+if(NOT WORK_ROOT)
+  set(WORK_ROOT "${CMAKE_CURRENT_BINARY_DIR}/program-work")
+endif()
+set(work "${WORK_ROOT}/${name}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/xdg" "${work}/home")
+if(IS_DIRECTORY "${base}.tree")
+  file(COPY "${base}.tree/" DESTINATION "${work}")
+endif()
 
 set(args "")
 if(EXISTS "${base}.args")
@@ -20,7 +41,9 @@ if(EXISTS "${base}.input")
   list(APPEND args --input "${base}.input")
 endif()
 execute_process(
-  COMMAND "${ARBOR}" run "${PROGRAM}" --headless ${args}
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}/xdg" "HOME=${work}/home"
+          "${ARBOR}" run "${PROGRAM}" --headless ${args}
+  WORKING_DIRECTORY "${work}"
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
@@ -54,6 +77,45 @@ if(EXISTS "${base}.err")
 elseif(NOT "${err}" STREQUAL "")
   string(APPEND failed "unexpected standard error:\n${err}\n")
 endif()
-if(failed)
-  message(FATAL_ERROR "${name}: ${failed}")
+if(EXISTS "${base}.files")
+  file(STRINGS "${base}.files" expected_files)
+  foreach(line IN LISTS expected_files)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(NOT line MATCHES "^(.+) ([0-9]+|absent)( ([0-9a-f]+))?$")
+      string(APPEND failed "${name}.files: cannot read '${line}'\n")
+      continue()
+    endif()
+    set(path "${CMAKE_MATCH_1}")
+    set(want_size "${CMAKE_MATCH_2}")
+    set(want_hash "${CMAKE_MATCH_4}")
+    set(file "${work}/${path}")
+    if(want_size STREQUAL "absent")
+      if(EXISTS "${file}")
+        string(APPEND failed "${path} exists, expected none\n")
+      endif()
+      continue()
+    endif()
+    if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+      string(APPEND failed "${path} is missing\n")
+      continue()
+    endif()
+    file(SIZE "${file}" size)
+    if(NOT size EQUAL want_size)
+      string(APPEND failed "${path} has ${size} bytes, expected ${want_size}\n")
+    endif()
+    if(want_hash)
+      file(SHA256 "${file}" hash)
+      if(NOT hash STREQUAL want_hash)
+        string(APPEND failed "${path} has SHA-256 ${hash}, expected ${want_hash}\n")
+      endif()
+    endif()
+  endforeach()
 endif()
+
+if(failed)
+  message(FATAL_ERROR "${name}: ${failed}(working directory kept: ${work})")
+endif()
+file(REMOVE_RECURSE "${work}")

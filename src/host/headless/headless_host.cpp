@@ -1,9 +1,30 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 namespace arbor {
 
 HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> script)
-    : tick_limit_(tick_limit), script_(std::move(script)) {}
+    : tick_limit_(tick_limit), script_(std::move(script)) {
+  // Dialog answers wait for dialogs; they are not events of the queue.
+  for (ScriptedEvent& e : script_)
+    if (e.dialog) dialog_answers_.push_back(e);
+  std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog; });
+}
+
+bool HeadlessHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
+  dialog_requests_.push_back(request);
+  if (next_answer_ >= dialog_answers_.size() || dialog_answers_[next_answer_].tick > ticks_) return false;
+  const ScriptedEvent& answer = dialog_answers_[next_answer_++];
+  if (answer.cancel) return false;
+  std::error_code error;
+  std::filesystem::path chosen = std::filesystem::absolute(answer.path, error);
+  if (error) return false;
+  path = chosen.lexically_normal().string();
+  return true;
+}
 
 bool HeadlessHost::CreateMainWindow(const std::string& caption_utf8) {
   caption_ = caption_utf8;

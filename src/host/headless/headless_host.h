@@ -37,11 +37,14 @@ class HeadlessHost : public Host {
   bool TimerPending() override;
   bool NextEvent(HostEvent& event, bool wait) override;
   std::uint64_t TickCount() const override { return ticks_; }
+  // Answered from the script's dialog lines.
+  bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
 
   // For tests.
   const std::string& Caption() const { return caption_; }
   const std::string& StatusText() const { return status_; }
   bool StatusVisible() const { return status_visible_; }
+  const std::vector<FileDialogRequest>& DialogRequests() const { return dialog_requests_; }
 
  private:
   void NextTick();
@@ -49,6 +52,9 @@ class HeadlessHost : public Host {
   std::uint64_t tick_limit_;
   std::vector<ScriptedEvent> script_;
   std::size_t next_scripted_ = 0;
+  std::vector<ScriptedEvent> dialog_answers_;
+  std::size_t next_answer_ = 0;
+  std::vector<FileDialogRequest> dialog_requests_;
   std::deque<HostEvent> queue_;
   std::uint64_t ticks_ = 0;
   bool tick_due_ = false;

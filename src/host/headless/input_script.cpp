@@ -89,6 +89,19 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     } else {
       return message = "button needs down, up, click or double", false;
     }
+  } else if (what == "dialog") {
+    std::string rest;
+    std::getline(in, rest);
+    const std::size_t start = rest.find_first_not_of(" \t");
+    rest = start == std::string::npos ? std::string() : rest.substr(start);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    if (rest.empty()) return message = "dialog needs a path or 'cancel'", false;
+    ScriptedEvent answer{tick, e};
+    answer.dialog = true;
+    answer.cancel = rest == "cancel";
+    if (!answer.cancel) answer.path = rest;
+    events.push_back(std::move(answer));
+    return true;
   } else {
     return message = "unknown event '" + what + "'", false;
   }

@@ -8,6 +8,11 @@
 //   TICK mouse X Y       the pointer moves to client pixel (X, Y)
 //   TICK button left|right down|up|click|double
 //   TICK close           the user closes the main window
+//   TICK dialog PATH     the answer to a file dialog: the file PATH (the rest
+//                        of the line; relative to the working directory)
+//   TICK dialog cancel   the answer to a file dialog: cancelled
+// A file dialog takes the first answer not yet used if its tick has come;
+// otherwise (or when there is none left) the dialog is cancelled.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,10 @@ namespace arbor {
 struct ScriptedEvent {
   std::uint64_t tick;
   HostEvent event;
+  // A file dialog's answer rather than an event: a path, or a cancel.
+  bool dialog = false;
+  bool cancel = false;
+  std::string path;
 };
 
 // Parses a script; false with "line N: message" on an error.

@@ -1,0 +1,46 @@
+// The desktop host: a GTK 3 main window with the world's drawing area and a
+// status bar, real keyboard and mouse, and a tick timer on the monotonic
+// clock. The toolkit stays behind this header: the command line includes it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+namespace arbor {
+
+class DesktopHost : public Host {
+ public:
+  DesktopHost();
+  ~DesktopHost() override;
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // Connects to the display first; false when there is none.
+  bool CreateMainWindow(const std::string& caption_utf8) override;
+  void SetCaption(const std::string& caption_utf8) override;
+  void SetStatusText(const std::string& text_utf8, bool visible) override;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  void SetFullScreen(bool on) override;
+  bool FullScreen() const override;
+  void DestroyMainWindow() override;
+  void PointerPosition(int& x_px, int& y_px) const override;
+  void MovePointer(int x_px, int y_px) override;
+  ToggleStates Toggles() const override;
+  void SetToggles(const ToggleStates& states) override;
+  void StartTicks(std::uint32_t period_ms) override;
+  void StopTicks() override;
+  bool TimerPending() override;
+  bool NextEvent(HostEvent& event, bool wait) override;
+  std::uint64_t TickCount() const override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arbor

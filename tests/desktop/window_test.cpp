@@ -1,0 +1,232 @@
+// `arbor run` on the desktop, end to end: the main window appears with the
+// program's caption, real key presses reach the program, and a close
+// request from the window manager ends it. Needs an X display (scripts/test
+// starts Xvfb); the keys are sent with the XTEST extension as a keyboard
+// would send them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "x_client.h"
+
+extern char** environ;
+
+namespace arbor {
+namespace {
+
+// Guards against a hang only (a window that never comes, a program that
+// never ends); nothing here measures speed.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Binary() {
+  const char* binary = std::getenv("ARBOR_BINARY");
+  return binary ? binary : ARBOR_BINARY_PATH;
+}
+
+// An arbor process in the background, with its output in files; killed if
+// the test leaves it running.
+class Arbor {
+ public:
+  // `environment`: NAME=VALUE entries that replace or add to ours; "NAME="
+  // removes NAME.
+  Arbor(const test::TempDir& dir, std::vector<std::string> args, std::vector<std::string> environment = {})
+      : out_(dir.Path() + "/out" + std::to_string(++count_)), err_(dir.Path() + "/err" + std::to_string(count_)) {
+    environment.push_back("GDK_BACKEND=x11");  // the display the test drives
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& o : environment) replaced |= o.substr(0, o.find('=')) == name;
+      if (!replaced) env.push_back(entry);
+    }
+    for (const std::string& o : environment)
+      if (o.back() != '=') env.push_back(o);
+    args.insert(args.begin(), Binary());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Arbor() {
+    if (pid_ > 0 && !exit_code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit code, once the process has ended; nothing if it does not.
+  std::optional<int> Wait() {
+    const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+    while (pid_ > 0 && !exit_code_ && std::chrono::steady_clock::now() < give_up) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exit_code_;
+  }
+  int Pid() const { return pid_; }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
+
+ private:
+  static inline int count_ = 0;
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+#define REQUIRE_DISPLAY()                                                  \
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY)"; \
+  test::XClient x;                                                         \
+  ASSERT_TRUE(x) << "cannot open the X display " << std::getenv("DISPLAY")
+
+std::string WriteSource(const test::TempDir& dir, const std::string& name, const std::string& text) {
+  return dir.Write(name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// The main function, named with a letter outside ASCII, collects key codes
+// until Escape, then writes them and the characters typed.
+constexpr const char* kKeyEcho = R"(language en
+global
+  NumberVariable key = 0
+  TextVariable codes = ""
+  TextVariable c = ""
+  TextVariable typed = ""
+
+function "Klávesy"
+  do
+    WhileLoop
+      WhileCondition
+        NumNotEqual
+          NumberVariable key
+          27
+      LoopBody
+        NumberVariable key
+          WaitKey
+        TextVariable codes
+          Concat
+            TextVariable codes
+            NumToText
+              NumberVariable key
+            " "
+    TextVariable c
+      NextChar
+    WhileLoop
+      WhileCondition
+        TextGreater
+          TextVariable c
+      LoopBody
+        TextVariable typed
+          Concat
+            TextVariable typed
+            TextVariable c
+        TextVariable c
+          NextChar
+    ConsoleMode
+      True
+    ConsoleWrite
+      Concat
+        TextVariable codes
+        "| "
+        TextVariable typed
+)";
+
+TEST(DesktopWindow, KeysReachTheProgramWithTheirCodesAndCharacters) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  Arbor arbor(dir, {"run", WriteSource(dir, "keys.arb", kKeyEcho)});
+  const std::string caption = "Kl\xC3\xA1vesy";  // the caption in UTF-8
+  test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  EXPECT_EQ(x.Title(w), caption);
+  x.Focus(w);
+  x.Type({{"a"}, {"Shift_L", "b"}, {"Left"}, {"KP_Left"}, {"Control_R"}, {"Shift_R"}, {"Return"}, {"Escape"}});
+  std::optional<int> code = arbor.Wait();
+  ASSERT_TRUE(code) << "the program did not end; output: " << arbor.Out() << "; errors: " << arbor.Err();
+  EXPECT_EQ(*code, 0) << arbor.Err();
+  // Shift and b; the grey Left, the keypad's without Num Lock; right
+  // Control and Shift with codes of their own; Enter and Escape type
+  // characters too.
+  EXPECT_EQ(arbor.Out(), "65 16 66 37 100 163 161 13 27 | aB\r\x1B");
+  EXPECT_EQ(arbor.Err(), "");
+}
+
+TEST(DesktopWindow, ACloseRequestEndsTheProgramWithItsExitCode) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "wait.arb", R"(function Waiting
+  do
+    ExitCode
+      7
+    WhileLoop
+      WhileCondition
+        True
+      LoopBody
+        WaitCommand
+          1000
+    ExitCode
+      99
+)");
+  Arbor arbor(dir, {"run", source});
+  test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  EXPECT_EQ(x.Title(w), "Waiting");
+  x.RequestClose(w);
+  std::optional<int> code = arbor.Wait();
+  ASSERT_TRUE(code) << "the program did not end; output: " << arbor.Out() << "; errors: " << arbor.Err();
+  EXPECT_EQ(*code, 7) << arbor.Err();
+  EXPECT_EQ(arbor.Err(), "");
+}
+
+// Without a display the start ends with 252, after the program has been
+// checked; the headless-only options are refused without --headless.
+TEST(DesktopWindow, WithoutADisplayTheStartEndsWith252) {
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "p.arb", "function main\n  do\n    ExitCode\n      3\n");
+  Arbor no_display(dir, {"run", source}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  ASSERT_EQ(no_display.Wait(), 252);
+  EXPECT_EQ(no_display.Err(), "arbor: " + source + ": cannot create the main window\n");
+
+  Arbor damaged(dir, {"run", dir.Path() + "/missing.exe"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(damaged.Wait(), 251);
+
+  Arbor ticks(dir, {"run", source, "--ticks", "3"});
+  EXPECT_EQ(ticks.Wait(), 2);
+  EXPECT_EQ(ticks.Err(), "arbor: run: --ticks works only with --headless\n");
+
+  Arbor headless(dir, {"run", source, "--headless", "--ticks", "3"}, {"DISPLAY="});
+  EXPECT_EQ(headless.Wait(), 3);
+}
+
+}  // namespace
+}  // namespace arbor

@@ -1,0 +1,112 @@
+#include "x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace arbor::test {
+namespace {
+
+// Guards against a hang only; nothing here measures speed.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+::Display* D(void* display) { return static_cast<::Display*>(display); }
+
+// The process that owns the window, as the toolkit declares it.
+long Pid(::Display* d, ::Window w) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (count == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// Windows of other clients come and go while the tree is read; a request
+// about one that has gone fails harmlessly.
+int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XClient::XClient() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreError); }
+
+XClient::~XClient() {
+  if (display_) XCloseDisplay(D(display_));
+}
+
+std::string XClient::Title(WindowId w) const {
+  ::Display* d = D(display_);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+XClient::WindowId XClient::WaitForWindow(int pid) const {
+  ::Display* d = D(display_);
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (std::chrono::steady_clock::now() < give_up) {
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    WindowId found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (Pid(d, children[i]) == pid && XGetWindowAttributes(d, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+      }
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+void XClient::Focus(WindowId w) const {
+  XSetInputFocus(D(display_), w, RevertToPointerRoot, CurrentTime);
+  XSync(D(display_), False);
+}
+
+void XClient::Type(const std::vector<std::vector<std::string>>& chords) const {
+  ::Display* d = D(display_);
+  for (const std::vector<std::string>& chord : chords) {
+    for (const std::string& k : chord) XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(k.c_str())), True, 0);
+    for (auto k = chord.rbegin(); k != chord.rend(); ++k)
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(k->c_str())), False, 0);
+  }
+  XSync(d, False);
+}
+
+void XClient::RequestClose(WindowId w) const {
+  ::Display* d = D(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
+}  // namespace arbor::test

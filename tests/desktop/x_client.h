@@ -1,0 +1,37 @@
+// A client of the test's X display that acts as the user and the window
+// manager would: finds windows, gives them the focus, types on the keyboard
+// (XTEST) and asks windows to close. Xlib stays in x_client.cpp: its macros
+// clash with GoogleTest's names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace arbor::test {
+
+class XClient {
+ public:
+  XClient();
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+  explicit operator bool() const { return display_ != nullptr; }
+
+  using WindowId = unsigned long;
+  // The top-level window of this process once it is on the screen; 0 when
+  // none comes.
+  WindowId WaitForWindow(int pid) const;
+  std::string Title(WindowId w) const;  // its UTF-8 title
+  void Focus(WindowId w) const;
+  // Presses and releases each chord; the keys of a chord (X key symbol
+  // names such as "Shift_L", "a") are held together.
+  void Type(const std::vector<std::vector<std::string>>& chords) const;
+  // What a window manager sends when the user clicks the close button.
+  void RequestClose(WindowId w) const;
+
+ private:
+  void* display_;
+};
+
+}  // namespace arbor::test

@@ -1,0 +1,155 @@
+#include "system/file_runner.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compiler/compiler.h"
+#include "interp/waits.h"
+#include "interp/window.h"
+#include "startup/startup.h"
+#include "system/files.h"
+#include "system/paths.h"
+#include "tools/source/source.h"
+
+namespace arbor::test {
+
+FileSandbox::FileSandbox() {
+  old_cwd_ = std::filesystem::current_path().string();
+  if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+    had_xdg_ = true;
+    old_xdg_ = xdg;
+  }
+  std::filesystem::current_path(Path());
+  setenv("XDG_DATA_HOME", At("xdg").c_str(), 1);
+}
+
+FileSandbox::~FileSandbox() {
+  std::error_code ignored;
+  std::filesystem::current_path(old_cwd_, ignored);
+  if (had_xdg_) setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  // Read-only files and directories must not keep the scratch tree alive.
+  for (auto it = std::filesystem::recursive_directory_iterator(Path(), ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+}
+
+void FileSandbox::Write(const std::string& relative, std::string_view bytes) const {
+  const std::filesystem::path file = At(relative);
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void FileSandbox::MakeDir(const std::string& relative) const { std::filesystem::create_directories(At(relative)); }
+
+std::string FileSandbox::Read(const std::string& relative) const {
+  std::ifstream in(At(relative), std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool FileSandbox::Exists(const std::string& relative) const {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(At(relative), ignored));
+}
+
+bool FileSandbox::HasUserXattrs() const {
+  const std::string probe = At(".xattr-probe");
+  std::ofstream(probe).put('x');
+  const bool ok = setxattr(probe.c_str(), "user.arbor-probe", "1", 1, 0) == 0;
+  std::filesystem::remove(probe);
+  return ok;
+}
+
+FileRun::FileRun(std::string_view source, Drives drives, std::uint64_t ticks, std::string_view script,
+                 bool close_at_end)
+    : runtime_(std::make_unique<Runtime>()) {
+  std::vector<ScriptedEvent> events;
+  if (!ParseInputScript(script, events, error_)) return;
+  std::vector<std::uint8_t> image;
+  SourceError error;
+  if (!BuildProgramSource(source, nullptr, image, error)) {
+    error_ = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
+    return;
+  }
+  StartResult loaded = LoadProgramBytes(*runtime_, "test", image);
+  if (!loaded.ok) {
+    error_ = loaded.message;
+    return;
+  }
+  ConfigureDrives(drives);
+  CompileProgram(runtime_->image, runtime_->values);
+  host_ = std::make_unique<HeadlessHost>(ticks, events);
+  SetHost(host_.get());
+  MainRun();
+  if (close_at_end) FlushFilesAtExit();
+  ok_ = true;
+}
+
+FileRun::~FileRun() {
+  SetHost(nullptr);
+  CloseFiles();
+}
+
+int FileRun::GlobalValueIndex(std::string_view name) {
+  const NodeTable& global = runtime_->image.global;
+  for (int i = 0; i < global.Count(); ++i) {
+    std::int32_t text = global.nodes[static_cast<std::size_t>(i)].name;
+    if (runtime_->values.texts.Has(text) && runtime_->values.texts[static_cast<std::size_t>(text)].View() == name)
+      return global.info[static_cast<std::size_t>(i)].data_index;
+  }
+  return -1;
+}
+
+double FileRun::Number(std::string_view name) {
+  int i = GlobalValueIndex(name);
+  return runtime_->values.numbers.Has(i) ? runtime_->values.numbers[static_cast<std::size_t>(i)] : -12345.678;
+}
+
+std::string FileRun::TextOf(std::string_view name) {
+  int i = GlobalValueIndex(name);
+  return runtime_->values.texts.Has(i) ? runtime_->values.texts[static_cast<std::size_t>(i)].ToUtf8() : "<none>";
+}
+
+bool FileRun::Boolean(std::string_view name) {
+  int i = GlobalValueIndex(name);
+  return runtime_->values.booleans.Has(i) && runtime_->values.booleans[static_cast<std::size_t>(i)] != 0;
+}
+
+namespace {
+
+void Indented(std::string& out, std::string_view lines, std::string_view indent) {
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view line = lines.substr(start, end - start);
+    if (!line.empty()) {
+      out += indent;
+      out += line;
+      out += '\n';
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string Program(std::string_view globals, std::string_view code) {
+  std::string source = "global\n";
+  Indented(source, globals, "  ");
+  source += "\nfunction main\n  do\n";
+  Indented(source, code, "    ");
+  return source;
+}
+
+}  // namespace arbor::test
