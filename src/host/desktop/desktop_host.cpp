@@ -1,5 +1,7 @@
 #include "host/desktop/desktop_host.h"
 
+#include "host/desktop/file_chooser.h"
+
 #include <gtk/gtk.h>
 
 #include <array>
@@ -556,5 +558,9 @@ bool DesktopHost::NextEvent(HostEvent& event, bool wait) {
 }
 
 std::uint64_t DesktopHost::TickCount() const { return impl_->ticks; }
+
+bool DesktopHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
+  return RunFileChooser(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request, path);
+}
 
 }  // namespace arbor

@@ -36,6 +36,7 @@ class DesktopHost : public Host {
   bool TimerPending() override;
   bool NextEvent(HostEvent& event, bool wait) override;
   std::uint64_t TickCount() const override;
+  bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
 
   struct Impl;
 
