@@ -13,7 +13,7 @@
 #               PATH absent; PATH is relative to the working directory and
 #               may hold spaces (optional)
 # Each program runs in a fresh working directory, WORK_ROOT/NAME, removed
-# after a passing run. XDG_DATA_HOME and HOME point into it, so the program's
+# after a passing run. XDG_DATA_HOME and HOME point into it (and the locale and time zone are fixed), so the program's
 # own C: drive is WORK_ROOT/NAME/xdg/arbor/NAME/drive_c. Relative paths in
 # NAME.args are taken from the working directory too: "--drive" and "D=ddir"
 # on two lines map D: to WORK_ROOT/NAME/ddir (ship it in NAME.tree/).
@@ -41,7 +41,7 @@ if(EXISTS "${base}.input")
   list(APPEND args --input "${base}.input")
 endif()
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}/xdg" "HOME=${work}/home"
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}/xdg" "HOME=${work}/home" "LC_ALL=C.UTF-8" "TZ=UTC"
           "${ARBOR}" run "${PROGRAM}" --headless ${args}
   WORKING_DIRECTORY "${work}"
   RESULT_VARIABLE code
