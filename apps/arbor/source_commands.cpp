@@ -83,6 +83,15 @@ int RunDump(const DumpOptions& options) {
   // Media and the groups the player does not read go into files beside the
   // output; on standard output they are written inline.
   DumpFileWriter write_group;
+  DumpPictureWriter write_picture;
+  if (!options.output.empty()) {
+    fs::path out(options.output);
+    write_picture = [out](Group group, std::uint32_t index, const std::vector<std::uint8_t>& png) -> std::string {
+      std::string name = out.stem().string() + (group == Group::Picture ? ".icon" : ".picture") +
+                         std::to_string(index) + ".png";
+      return WriteFile((out.parent_path() / name).string(), AsChars(png)) ? name : std::string();
+    };
+  }
   if (!options.output.empty()) {
     fs::path out(options.output);
     write_group = [out](Group group, const std::vector<std::uint8_t>& bytes) -> std::string {
@@ -94,7 +103,7 @@ int RunDump(const DumpOptions& options) {
     };
   }
   std::string text;
-  if (!DumpProgramImage(image, write_group, text, reason)) {
+  if (!DumpProgramImage(image, write_group, write_picture, text, reason)) {
     std::cerr << "arbor: " << options.program << ": " << reason << '\n';
     return kExitDamagedImage;
   }

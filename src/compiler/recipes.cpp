@@ -67,6 +67,7 @@ const RecipeBook& Recipes() {
     RegisterLanguageRecipes(*b);
     RegisterTextRecipes(*b);
     RegisterFileRecipes(*b);
+    RegisterPictureRecipes(*b);
     return b;
   }();
   return *book;

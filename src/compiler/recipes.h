@@ -66,5 +66,6 @@ void RegisterInputRecipes(RecipeBook& book);
 void RegisterLanguageRecipes(RecipeBook& book);
 void RegisterTextRecipes(RecipeBook& book);
 void RegisterFileRecipes(RecipeBook& book);
+void RegisterPictureRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "values/shared_block.h"
 
@@ -57,5 +58,38 @@ using Picture = SharedHandle<PictureData>;
 // A picture of the given size that refers to a packed record (its size
 // field) in the image.
 Picture MakeImagePicture(std::int32_t width, std::int32_t height, const std::uint8_t* record);
+
+// A fresh picture (count 1, state 3) of width x height, both at least 1,
+// every pixel Transparent.
+Picture NewPicture(std::int32_t width, std::int32_t height);
+// A fresh icon (count 1, state 3), every pixel Transparent.
+Icon NewIcon();
+
+// Unpacks a block of state 4 in place: every handle of the block sees the
+// pixels, the image bias leaves the count and the state becomes 3. Blocks
+// already decoded are left alone.
+void DecodeIcon(Icon& icon);
+void DecodePicture(Picture& picture);
+
+// Decoded pixels for reading: 1024 for an icon, Width x Height for a
+// picture, row 0 at the bottom.
+std::span<const std::uint8_t> PixelsOf(Icon& icon);
+std::span<const std::uint8_t> PixelsOf(Picture& picture);
+
+// Copy on write: after these the handle is the only one of its block (a
+// shared block is copied with its state; cached handles and 3D buffers are
+// not). The static empty blocks are always shared, so never written.
+void MakePrivate(Icon& icon);
+void MakePrivate(Picture& picture);
+// Private, decoded pixels for changing them; the state goes back to 3, as
+// the transparency class may no longer hold.
+std::span<std::uint8_t> WritablePixels(Icon& icon);
+std::span<std::uint8_t> WritablePixels(Picture& picture);
+
+// The transparency class (0 opaque, 1 some Transparent or Shadow pixels, 2
+// every pixel Transparent), found on first request and kept in DataState.
+std::uint32_t TransparencyClass(Icon& icon);
+std::uint32_t TransparencyClass(Picture& picture);
+std::uint32_t ClassifyPixels(std::span<const std::uint8_t> pixels);
 
 }  // namespace arbor

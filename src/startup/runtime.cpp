@@ -7,6 +7,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "startup/locale.h"
+#include "graphics/picture_ops.h"
 #include "system/console.h"
 #include "system/files.h"
 #include "interp/input.h"
@@ -27,6 +28,7 @@ Runtime::Runtime() {
   g_input.Reset();
   g_window.Reset();
   g_files.Reset();
+  ResetPictureFileColours();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;

@@ -103,6 +103,15 @@ struct GroupAst {
   Position at;
 };
 
+// A PICTURE or BACKGRND record made from an image file: `icon` and
+// `picture` lines. `bytes` is the whole record, header included.
+struct MediaRecordAst {
+  Group group = Group::Picture;
+  std::int64_t pin = -1;
+  std::vector<std::uint8_t> bytes;
+  Position at;
+};
+
 // Everything that numbers records follows the order of the file, so
 // records are kept in one list in the order they appear.
 struct ProgramAst {
@@ -115,6 +124,7 @@ struct ProgramAst {
   // Top-level text, number and boolean lines: the group the line names and
   // the value as written.
   std::vector<std::pair<Group, RecordUse>> loose_records;
+  std::vector<MediaRecordAst> media_records;
   // Order of appearance of every record use (indices into a flat walk) is
   // rebuilt by the builder from file positions.
 };

@@ -70,6 +70,7 @@ class Builder {
   }
   bool Languages();
   bool NumberRecords();
+  bool NumberMedia();
   bool Number(RecordUse& use, std::int64_t& index);
   bool DefineText(RecordUse& use, std::int64_t index);
   bool Flatten();
@@ -89,6 +90,8 @@ class Builder {
   std::map<std::int64_t, double> numbers_;
   std::map<std::int64_t, std::uint8_t> booleans_;
   std::map<std::int64_t, TextRecord> texts_;
+  // Icon and picture records from image files, by group and index.
+  std::map<int, std::map<std::int64_t, const MediaRecordAst*>> media_;
   std::map<const RecordUse*, std::int64_t> index_of_;
   std::array<std::map<std::int64_t, Position>, kGroupCount> first_at_;
   std::array<std::vector<Flat>, 3> flat_;
@@ -267,6 +270,35 @@ bool Builder::NumberRecords() {
   };
   return dense(Group::Real, numbers_, "number") && dense(Group::Bool, booleans_, "boolean") &&
          dense(Group::Text, texts_, "text");
+}
+
+bool Builder::NumberMedia() {
+  for (const MediaRecordAst& record : p_.media_records) {
+    auto& records = media_[static_cast<int>(record.group)];
+    const char* what = record.group == Group::Picture ? "icon" : "picture";
+    std::int64_t index = record.pin >= 0 ? record.pin : static_cast<std::int64_t>(records.size());
+    if (records.count(index)) {
+      if (record.pin < 0)
+        return Fail(record.at, std::string("this ") + what + " would be number " + std::to_string(index) +
+                                   ", which an earlier [" + std::to_string(index) + "] took; give it an index too");
+      return Fail(record.at, std::string(what) + " " + std::to_string(index) + " is given twice");
+    }
+    records.emplace(index, &record);
+  }
+  for (const auto& [g, records] : media_) {
+    const GroupAst& given = p_.groups[g];
+    if (given.bytes)
+      return Fail(given.at, "group " + GroupLabel(g) + " is given whole here and by " +
+                                (g == static_cast<int>(Group::Picture) ? "icon" : "picture") + " lines too");
+    std::int64_t expect = 0;
+    for (const auto& [index, record] : records) {
+      if (index != expect)
+        return Fail(record->at, std::string(g == static_cast<int>(Group::Picture) ? "icon " : "picture ") +
+                                    std::to_string(expect) + " is never given");
+      ++expect;
+    }
+  }
+  return true;
 }
 
 void FlattenTree(std::vector<NodeAst>& nodes, int tree, int parent, int root, std::vector<Flat>& out) {
@@ -482,11 +514,16 @@ std::vector<std::uint8_t> Builder::Serialize() const {
     }
   }
   counts[static_cast<int>(Group::Text)] = static_cast<std::uint32_t>(texts_.size());
+  for (const auto& [g, records] : media_) {
+    for (const auto& [index, record] : records)
+      data[g].insert(data[g].end(), record->bytes.begin(), record->bytes.end());
+    counts[g] = static_cast<std::uint32_t>(records.size());
+  }
 
   std::vector<std::uint8_t> out;
-  out.insert(out.end(), {static_cast<std::uint8_t>(p_.scrambled ? 'R' : 'Z'),
-                         static_cast<std::uint8_t>(p_.scrambled ? 'E' : 'I'),
-                         static_cast<std::uint8_t>(p_.scrambled ? 'L' : 'D'), p_.format});
+  const char* magic = p_.scrambled ? "REL" : "ZID";
+  for (int k = 0; k < 3; ++k) out.push_back(static_cast<std::uint8_t>(magic[k]));
+  out.push_back(p_.format);
   PutU32(out, p_.tool_value);
   PutU32(out, kImageHeaderSize);
   PutU32(out, kGroupCount);
@@ -510,7 +547,7 @@ std::vector<std::uint8_t> Builder::Serialize() const {
 
 bool Builder::Run(std::vector<std::uint8_t>& image) {
   for (auto& tree : p_.trees) SpellLiterals(tree);
-  if (!Languages() || !NumberRecords() || !Flatten() || !Resolve()) return false;
+  if (!Languages() || !NumberRecords() || !NumberMedia() || !Flatten() || !Resolve()) return false;
   image = Serialize();
   return true;
 }

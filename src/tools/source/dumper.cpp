@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "compiler/element_names.h"
+#include "graphics/tile_packer.h"
+#include "tools/media_files.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/node_table.h"
@@ -100,8 +102,9 @@ void ReadRecords(const ImageLayout& layout, Records& r) {
 
 class Dumper {
  public:
-  Dumper(const ImageLayout& layout, const DumpFileWriter& write_file, bool names)
-      : layout_(layout), write_file_(write_file), use_names_(names) {}
+  Dumper(const ImageLayout& layout, const DumpFileWriter& write_file, const DumpPictureWriter& write_picture,
+         bool names)
+      : layout_(layout), write_file_(write_file), write_picture_(write_picture), use_names_(names) {}
   bool Run(std::string& text, std::string& error);
 
  private:
@@ -123,13 +126,18 @@ class Dumper {
   void Labels();
   void LooseRecords();
   void Groups();
+  bool MediaAsFiles(Group group, std::vector<std::string>& names);
+  void MediaRecords();
   bool LiteralSugar(int tree, int i, std::string& spelled) const;
   bool IsDefault(const CodeNode& n) const;
   std::uint32_t DerivedFlags(int tree, int i) const;
 
   const ImageLayout& layout_;
   const DumpFileWriter& write_file_;
+  const DumpPictureWriter& write_picture_;
   bool use_names_;
+  // The PNG files of PICTURE and BACKGRND, when those groups are written so.
+  std::map<int, std::vector<std::string>> media_files_;
   Records records_;
   std::array<NodeTable, 3> trees_;
   std::array<std::map<int, std::string>, 3> labels_;
@@ -291,7 +299,9 @@ void Dumper::Labels() {
     for (const CodeNode& g : trees_[kGlobal].nodes)
       if (g.data_group == 3 && g.data_index == i && g.name >= 0) base = FirstBlockUtf8(g.name);
     if (base.empty()) base = FirstBlockUtf8(trees_[kLocal].nodes[i].name);
-    labels_[kLocal][i] = unique(kLocal, clean(base, "f" + std::to_string(i)));
+    std::string fallback = "f";
+    fallback += std::to_string(i);
+    labels_[kLocal][i] = unique(kLocal, clean(base, fallback));
   }
   for (int i = 0; i < trees_[kProgram].Count(); i = trees_[kProgram].SubtreeEnd(i)) {
     std::string base = "body" + std::to_string(i);
@@ -460,6 +470,58 @@ void Dumper::LooseRecords() {
       }
 }
 
+// Packing is not unique, so a record becomes a PNG file only when the file
+// imports to the same pixels and those pack to exactly the record's bytes;
+// otherwise the whole group stays one file.
+bool Dumper::MediaAsFiles(Group group, std::vector<std::string>& names) {
+  if (!write_picture_) return false;
+  const bool icon = group == Group::Picture;
+  ByteReader in(layout_.GroupData(group));
+  const std::uint32_t count = layout_.Entry(group).count;
+  if (count == 0) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t width = 32, height = 32, size = 0;
+    if (!icon && (!in.U32(width) || !in.U32(height))) return false;
+    if (!in.U32(size) || size > in.Remaining()) return false;
+    const std::uint8_t* packed = in.Here();
+    in.Skip(size);
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        std::uint64_t{width} * height > kMaxSourcePixels)
+      return false;
+    IndexedImage image;
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    image.pixels.resize(std::size_t{width} * height);
+    std::span<const std::uint8_t> record(packed, size);
+    TileUnpackResult unpacked = TileUnpack(image.pixels, record, image.pixels.size(), width);
+    if (!unpacked.ok || unpacked.consumed != size) return false;
+    std::vector<std::uint8_t> repacked = TilePack(image.pixels, width);
+    if (!std::equal(repacked.begin(), repacked.end(), record.begin(), record.end())) return false;
+    std::vector<std::uint8_t> png;
+    if (!WritePngImage(image, png)) return false;
+    IndexedImage back;
+    std::string error;
+    if (!ReadPngImage(png, back, error) || back.pixels != image.pixels) return false;
+    std::string name = write_picture_(group, i, png);
+    if (name.empty()) return false;
+    names.push_back(std::move(name));
+  }
+  return in.Remaining() == 0;
+}
+
+void Dumper::MediaRecords() {
+  bool any = false;
+  for (Group group : {Group::Picture, Group::Backgrnd}) {
+    std::vector<std::string> names;
+    if (!MediaAsFiles(group, names)) continue;
+    if (!any) out_ << "\n# Icons and pictures.\n";
+    any = true;
+    for (const std::string& name : names)
+      out_ << (group == Group::Picture ? "icon" : "picture") << " file " << source::QuoteString(name) << "\n";
+    media_files_[static_cast<int>(group)] = std::move(names);
+  }
+}
+
 void Dumper::Groups() {
   bool any = false;
   for (int g = 0; g < kGroupCount; ++g) {
@@ -468,7 +530,7 @@ void Dumper::Groups() {
     bool structured = group == Group::Global || group == Group::Local || group == Group::Program ||
                       (group == Group::Real && records_.numbers_ok) ||
                       (group == Group::Bool && records_.booleans_ok) ||
-                      (group == Group::Text && records_.texts_ok);
+                      (group == Group::Text && records_.texts_ok) || media_files_.count(g) > 0;
     std::string line;
     if (!structured && !layout_.groups[g].empty()) {
       std::vector<std::uint8_t> bytes(layout_.groups[g].begin(), layout_.groups[g].end());
@@ -503,6 +565,7 @@ bool Dumper::Run(std::string& text, std::string& error) {
   Languages();
   Trees();
   LooseRecords();
+  MediaRecords();
   Groups();
   text = out_.str();
   return true;
@@ -512,6 +575,11 @@ bool Dumper::Run(std::string& text, std::string& error) {
 
 bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string& text,
                       std::string& error) {
+  return DumpProgramImage(image, write_file, nullptr, text, error);
+}
+
+bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, const DumpPictureWriter& write_picture,
+                      std::string& text, std::string& error) {
   ImageLayout layout;
   if (!ParseImageLayout(image, layout, error)) return false;
   // What follows the last group (padding of a section) is not part of the
@@ -525,6 +593,13 @@ bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string
     if (!name.empty()) files[name] = bytes;
     return name;
   };
+  DumpPictureWriter keep_picture;
+  if (write_picture)
+    keep_picture = [&](Group group, std::uint32_t index, const std::vector<std::uint8_t>& png) {
+      std::string name = write_picture(group, index, png);
+      if (!name.empty()) files[name] = png;
+      return name;
+    };
   SourceFileReader read = [&](const std::string& path, std::vector<std::uint8_t>& bytes, std::string& message) {
     auto it = files.find(path);
     if (it == files.end()) {
@@ -537,7 +612,7 @@ bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string
   std::vector<std::uint8_t> expected(image.begin(), image.end());
   std::string last_problem;
   for (bool names : {true, false}) {
-    Dumper dumper(layout, keep, names);
+    Dumper dumper(layout, keep, keep_picture, names);
     if (!dumper.Run(text, error)) return false;
     std::vector<std::uint8_t> rebuilt;
     SourceError build_error;

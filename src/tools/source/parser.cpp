@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "compiler/element_names.h"
+#include "graphics/tile_packer.h"
+#include "tools/image_writer.h"
+#include "tools/media_files.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 
@@ -117,6 +120,7 @@ class Parser {
   bool Language(Cursor& c);
   bool GroupLine(Cursor& c);
   bool LooseRecord(Cursor& c, Group group);
+  bool MediaRecord(Cursor& c, Group group);
   bool Function(Cursor& c, std::size_t& i);
   bool Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out);
   bool Node(Cursor& c, int tree, NodeAst& node);
@@ -167,6 +171,8 @@ bool Parser::TopLevel(std::size_t& i) {
   if (w == "text") return LooseRecord(c, Group::Text);
   if (w == "number") return LooseRecord(c, Group::Real);
   if (w == "boolean") return LooseRecord(c, Group::Bool);
+  if (w == "icon") return MediaRecord(c, Group::Picture);
+  if (w == "picture") return MediaRecord(c, Group::Backgrnd);
   if (w == "function") return Function(c, i);
   int tree = w == "global" ? kGlobal : w == "local" ? kLocal : w == "program" ? kProgram : -1;
   if (tree < 0) return Fail(line.number, head.column, "unknown statement '" + w + "'");
@@ -279,6 +285,41 @@ bool Parser::LooseRecord(Cursor& c, Group group) {
   if (c.IsSymbol("[") && use.pin < 0 && !Pin(c, use.pin)) return false;
   program_.loose_records.push_back({group, std::move(use)});
   return Expect(c, "after the value");
+}
+
+// An icon or picture from a PNG or BMP file, packed into its record here
+// so that the builder only numbers it.
+bool Parser::MediaRecord(Cursor& c, Group group) {
+  MediaRecordAst record;
+  record.group = group;
+  record.at = {c.line->number, c.Column()};
+  if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
+  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\"");
+  c.Take();
+  const Token* path = c.Peek();
+  if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
+  Position path_at{c.line->number, path->column};
+  std::vector<std::uint8_t> file;
+  std::string message;
+  if (!read_file_ || !read_file_(path->text, file, message))
+    return Fail(path_at.line, path_at.column, "cannot read '" + path->text + "': " + message);
+  IndexedImage image;
+  if (!ReadImageFileForSource(file, image, message))
+    return Fail(path_at.line, path_at.column, "'" + path->text + "': " + message);
+  const bool icon = group == Group::Picture;
+  if (icon && (image.width != 32 || image.height != 32))
+    return Fail(path_at.line, path_at.column, "'" + path->text + "' is " + std::to_string(image.width) + " x " +
+                                                  std::to_string(image.height) + " pixels; an icon is 32 x 32");
+  c.Take();
+  std::vector<std::uint8_t> packed = TilePack(image.pixels, static_cast<std::size_t>(image.width));
+  if (!icon) {
+    PutU32(record.bytes, static_cast<std::uint32_t>(image.width));
+    PutU32(record.bytes, static_cast<std::uint32_t>(image.height));
+  }
+  PutU32(record.bytes, static_cast<std::uint32_t>(packed.size()));
+  record.bytes.insert(record.bytes.end(), packed.begin(), packed.end());
+  program_.media_records.push_back(std::move(record));
+  return Expect(c, "after the file");
 }
 
 bool Parser::Function(Cursor& c, std::size_t& i) {
