@@ -74,6 +74,8 @@ constexpr const char* kRunHelp =
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
     "                       Z: is the root /\n"
+    "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
+    "                       (A4 at 300 dpi); without it nothing prints\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
@@ -124,6 +126,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
     } else if (a == "--input") {
       if (!value(v)) return Fail("--input needs a file");
       p.input_script = v;
+    } else if (a == "--print-dir") {
+      std::error_code error;
+      if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--print-dir needs an existing directory");
+      p.print_dir = v;
     } else if (a == "--tick-ms") {
       std::size_t ms = 0;
       if (!value(v) || !ParseSize(v, ms) || ms == 0 || ms > 60000) return Fail("--tick-ms needs milliseconds, 1 to 60000");
@@ -151,8 +157,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
     }
   }
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
-  if (!p.headless && (p.ticks != 0 || !p.input_script.empty()))
-    return Fail(std::string("run: ") + (p.ticks != 0 ? "--ticks" : "--input") + " works only with --headless");
+  if (!p.headless && (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty()))
+    return Fail(std::string("run: ") +
+                (p.ticks != 0 ? "--ticks" : !p.input_script.empty() ? "--input" : "--print-dir") +
+                " works only with --headless");
   return p;
 }
 

@@ -22,6 +22,7 @@ struct Parsed {
   bool headless = false;
   std::uint64_t ticks = 0;  // 0: no limit
   std::string input_script;  // --input
+  std::string print_dir;     // --print-dir
 };
 
 Parsed Parse(const std::vector<std::string>& args);

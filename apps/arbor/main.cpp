@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         std::vector<arbor::ScriptedEvent> script;
         if (!LoadInputScript(parsed.input_script, script)) return 2;
         static arbor::HeadlessHost host(parsed.ticks, std::move(script));
+        host.SetPrintDirectory(parsed.print_dir);
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       } else {

@@ -68,6 +68,7 @@ const RecipeBook& Recipes() {
     RegisterTextRecipes(*b);
     RegisterFileRecipes(*b);
     RegisterPictureRecipes(*b);
+    RegisterPrintRecipes(*b);
     return b;
   }();
   return *book;

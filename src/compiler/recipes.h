@@ -67,5 +67,6 @@ void RegisterLanguageRecipes(RecipeBook& book);
 void RegisterTextRecipes(RecipeBook& book);
 void RegisterFileRecipes(RecipeBook& book);
 void RegisterPictureRecipes(RecipeBook& book);
+void RegisterPrintRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -67,6 +67,20 @@ struct FileDialogRequest {
   std::string default_extension_utf8;
 };
 
+// Where a picture lands on a printed page, in device pixels.
+struct PrintRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A picture to print on one page: its pixels as RGB rows from the top, and
+// the rule that places it on a page of a given size.
+struct PrintRequest {
+  std::string title_utf8;  // the document's name
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // width x height x 3
+  PrintRect (*place)(int page_width, int page_height, int width, int height) = nullptr;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -105,6 +119,10 @@ class Host {
   // absolute host path; false when the user cancels. Without dialogs every
   // request is cancelled.
   virtual bool ChooseFile(const FileDialogRequest& request, std::string& path) { return false; }
+
+  // Shows the print dialog and prints one page; false when nothing was
+  // printed (cancelled, or no printer).
+  virtual bool PrintPicture(const PrintRequest& request) { return false; }
 };
 
 }  // namespace arbor

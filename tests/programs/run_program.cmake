@@ -10,7 +10,8 @@
 #   NAME.tree/  files copied into the working directory before the run
 #               (optional)
 #   NAME.files  files the run must leave, one a line: PATH SIZE [SHA256], or
-#               PATH absent; PATH is relative to the working directory and
+#               PATH absent, or PATH present (any size); PATH is relative to
+#               the working directory and
 #               may hold spaces (optional)
 # Each program runs in a fresh working directory, WORK_ROOT/NAME, removed
 # after a passing run. XDG_DATA_HOME and HOME point into it (and the locale and time zone are fixed), so the program's
@@ -84,7 +85,7 @@ if(EXISTS "${base}.files")
     if(line STREQUAL "" OR line MATCHES "^#")
       continue()
     endif()
-    if(NOT line MATCHES "^(.+) ([0-9]+|absent)( ([0-9a-f]+))?$")
+    if(NOT line MATCHES "^(.+) ([0-9]+|absent|present)( ([0-9a-f]+))?$")
       string(APPEND failed "${name}.files: cannot read '${line}'\n")
       continue()
     endif()
@@ -100,6 +101,9 @@ if(EXISTS "${base}.files")
     endif()
     if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
       string(APPEND failed "${path} is missing\n")
+      continue()
+    endif()
+    if(want_size STREQUAL "present")
       continue()
     endif()
     file(SIZE "${file}" size)

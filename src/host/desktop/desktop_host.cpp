@@ -1,6 +1,7 @@
 #include "host/desktop/desktop_host.h"
 
 #include "host/desktop/file_chooser.h"
+#include "host/desktop/print_dialog.h"
 
 #include <gtk/gtk.h>
 
@@ -561,6 +562,10 @@ std::uint64_t DesktopHost::TickCount() const { return impl_->ticks; }
 
 bool DesktopHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
   return RunFileChooser(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request, path);
+}
+
+bool DesktopHost::PrintPicture(const PrintRequest& request) {
+  return RunPrintDialog(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request);
 }
 
 }  // namespace arbor

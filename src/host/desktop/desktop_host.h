@@ -37,6 +37,7 @@ class DesktopHost : public Host {
   bool NextEvent(HostEvent& event, bool wait) override;
   std::uint64_t TickCount() const override;
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
+  bool PrintPicture(const PrintRequest& request) override;
 
   struct Impl;
 

@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include "host/headless/print_pdf.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -87,6 +89,12 @@ bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
     event.y_px = pointer_y_;
   }
   return true;
+}
+
+bool HeadlessHost::PrintPicture(const PrintRequest& request) {
+  if (print_dir_.empty()) return false;
+  const std::string path = print_dir_ + "/page-" + std::to_string(++pages_printed_) + ".pdf";
+  return WritePrintedPage(request, path);
 }
 
 }  // namespace arbor

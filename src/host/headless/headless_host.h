@@ -40,6 +40,10 @@ class HeadlessHost : public Host {
   // Answered from the script's dialog lines.
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
 
+  // Printed pages go to DIR/page-N.pdf; without a directory nothing prints.
+  void SetPrintDirectory(std::string dir) { print_dir_ = std::move(dir); }
+  bool PrintPicture(const PrintRequest& request) override;
+
   // For tests.
   const std::string& Caption() const { return caption_; }
   const std::string& StatusText() const { return status_; }
@@ -65,6 +69,8 @@ class HeadlessHost : public Host {
   int width_ = 480, height_ = 320;
   int pointer_x_ = 0, pointer_y_ = 0;
   ToggleStates toggles_;
+  std::string print_dir_;
+  int pages_printed_ = 0;
 };
 
 }  // namespace arbor
