@@ -69,6 +69,7 @@ const RecipeBook& Recipes() {
     RegisterFileRecipes(*b);
     RegisterPictureRecipes(*b);
     RegisterPrintRecipes(*b);
+    RegisterColourRecipes(*b);
     return b;
   }();
   return *book;

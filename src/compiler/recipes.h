@@ -68,5 +68,6 @@ void RegisterTextRecipes(RecipeBook& book);
 void RegisterFileRecipes(RecipeBook& book);
 void RegisterPictureRecipes(RecipeBook& book);
 void RegisterPrintRecipes(RecipeBook& book);
+void RegisterColourRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -1,5 +1,7 @@
 #include "graphics/picture_functions.h"
 
+#include "compiler/operands.h"
+
 #include <initializer_list>
 
 #include "compiler/compiler.h"
@@ -20,35 +22,6 @@ namespace {
 std::int64_t NextPixels() { return RoundToInt64(NextNumber() * 32.0); }
 
 PaletteIndex NextColourIndex() { return ColourToIndex(ToUnsignedBits(NextNumber())); }
-
-// An operand in order of the node's children; optional ones take their
-// default when the node has no further child or the child does not compile.
-struct Operand {
-  Kind kind;
-  bool required = true;
-  double default_value = 0;
-};
-constexpr Operand Required(Kind kind) { return {kind, true, 0}; }
-constexpr Operand Optional(Kind kind, double value) { return {kind, false, value}; }
-
-bool CompileOperands(int node, RunFunction function, std::initializer_list<Operand> operands) {
-  const std::int32_t start = Emit(function);
-  int child = FirstChild(node);
-  for (const Operand& operand : operands) {
-    const int here = child;
-    if (child >= 0) child = NextSibling(child);
-    if (here >= 0 && CompileExpression(operand.kind, here)) continue;
-    if (operand.required) {
-      TakeBack(start);
-      return false;
-    }
-    if (operand.kind == Kind::Boolean)
-      EmitBooleanConstant(operand.default_value != 0);
-    else
-      EmitNumberConstant(operand.default_value);
-  }
-  return true;
-}
 
 // ---- Icons ----
 
