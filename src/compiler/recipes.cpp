@@ -70,6 +70,7 @@ const RecipeBook& Recipes() {
     RegisterPictureRecipes(*b);
     RegisterPrintRecipes(*b);
     RegisterColourRecipes(*b);
+    RegisterMapRecipes(*b);
     return b;
   }();
   return *book;

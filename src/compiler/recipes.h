@@ -69,5 +69,6 @@ void RegisterFileRecipes(RecipeBook& book);
 void RegisterPictureRecipes(RecipeBook& book);
 void RegisterPrintRecipes(RecipeBook& book);
 void RegisterColourRecipes(RecipeBook& book);
+void RegisterMapRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -1,6 +1,7 @@
 #include "graphics/map.h"
 
 #include <new>
+#include <utility>
 
 #include "startup/memory.h"
 
@@ -32,6 +33,15 @@ Map MakeMap(std::int32_t width, std::int32_t height) {
   if (width < 1) width = 1;
   if (height < 1) height = 1;
   return Map::Adopt(NewMapBlock(width, height));
+}
+
+void MakePrivate(Map& map) {
+  MapData* old = map.Get();
+  if (old->RefCount == 1) return;
+  Map copy = Map::Adopt(NewMapBlock(old->Width, old->Height));
+  const std::int64_t cells = static_cast<std::int64_t>(old->Width) * old->Height;
+  for (std::int64_t i = 0; i < cells; ++i) copy->Cells()[i] = old->Cells()[i];
+  map = std::move(copy);
 }
 
 }  // namespace arbor

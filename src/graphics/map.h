@@ -35,4 +35,9 @@ inline constexpr std::int64_t kMaxMapCells = 1 << 24;
 // icon and value 0.
 Map MakeMap(std::int32_t width, std::int32_t height);
 
+// Copy on write: afterwards the handle is the only one of its block. A
+// shared block is copied cell by cell; the copy shares the cells' icons.
+// The static empty map is always shared, so never written.
+void MakePrivate(Map& map);
+
 }  // namespace arbor
