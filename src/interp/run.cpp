@@ -48,7 +48,7 @@ void RunProgram() {
 void PollMessages() {
   if (--LoopTimeSlice > 0) return;
   LoopTimeSlice = kLoopTimeSlice;
-  if (!TimerPending()) return;
+  if (TakeQuitRequest() || !TimerPending()) return;
   PumpMessages(false);
   while (Paused && BreakFlags == 0) {
     RunFrameRoutine();

@@ -7,9 +7,12 @@
 #include "interp/run.h"
 #include "interp/window.h"
 
+#include <csignal>
+
 namespace arbor {
 namespace {
 Host* g_host = nullptr;
+volatile std::sig_atomic_t g_quit_signal = 0;
 
 void ApplyToggleRequests() {
   if (!g_host) return;
@@ -28,13 +31,20 @@ void ApplyToggleRequests() {
 
 }  // namespace
 
+void RequestQuitFromSignal() { g_quit_signal = 1; }
+
+bool TakeQuitRequest() {
+  if (g_quit_signal) BreakFlags |= kBreakQuit;
+  return (BreakFlags & kBreakQuit) != 0;
+}
+
 void SetHost(Host* host) { g_host = host; }
 Host* CurrentHost() { return g_host; }
 
 bool TimerPending() { return g_host && g_host->TimerPending(); }
 
 void PumpMessages(bool wait) {
-  if (!g_host) return;
+  if (TakeQuitRequest() || !g_host) return;
   ApplyToggleRequests();
   if (wait) TickWork();
   HostEvent event;

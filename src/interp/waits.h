@@ -18,4 +18,12 @@ void WaitTicks(std::int32_t n);
 // The per-frame hook of the 3D scene; nothing until a scene exists.
 void RunFrameRoutine();
 
+// A request to end from outside (an interrupt or termination signal): set
+// from a signal handler, turned into the quit request where the program
+// looks at its messages, so that it ends as when its window is closed and
+// nothing written is lost.
+void RequestQuitFromSignal();
+// Applies a pending request; true when the program is to end.
+bool TakeQuitRequest();
+
 }  // namespace arbor

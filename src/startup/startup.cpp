@@ -1,6 +1,7 @@
 #include "startup/startup.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -80,8 +81,20 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   return LoadProgramBytes(runtime, options.program, std::move(file));
 }
 
+namespace {
+
+// The first interrupt or termination ends the program as a closed window
+// does (files flushed, the program's exit code); a second one is not caught.
+extern "C" void OnQuitSignal(int signal) {
+  RequestQuitFromSignal();
+  std::signal(signal, SIG_DFL);
+}
+
+}  // namespace
+
 void ProgramEntry(const StartOptions& options) {
   static Runtime runtime;  // lives until the process ends; media point into its image
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnQuitSignal);
   StartResult start = StartProgram(runtime, options);
   if (!start.ok) {
     std::cerr << "arbor: " << start.message << '\n';

@@ -107,3 +107,84 @@ TEST(ArborCommandLine, HelpAndErrors) {
 
 }  // namespace
 }  // namespace arbor
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace arbor {
+namespace {
+
+// An interrupt or termination ends the program as a closed window does:
+// the data it wrote reaches its file and it ends with its own exit code.
+TEST(ArborRun, TerminationEndsTheProgramWithoutLosingWrites) {
+  test::TempDir dir;
+  std::string text =
+      "function main\n"
+      "  do\n"
+      "    ExitCode\n"
+      "      7\n"
+      "    WriteFileName\n"
+      "      \"out.bin\"\n"
+      "    RepeatLoop\n"
+      "      RepeatCount\n"
+      "        1000\n"
+      "      LoopBody\n"
+      "        FileUInt8\n"
+      "          65\n"
+      "    ConsoleMode\n"
+      "      True\n"
+      "    ConsoleWrite\n"
+      "      \"ready\\n\"\n"
+      "    WhileLoop\n"
+      "      WhileCondition\n"
+      "        True\n"
+      "      LoopBody\n"
+      "        WaitCommand\n"
+      "        WriteOffset\n"
+      "          999\n"
+      "        FileUInt8\n"
+      "          66\n";
+  std::string source = dir.Write("spin.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const char* binary = std::getenv("ARBOR_BINARY");
+  std::string arbor = binary ? binary : ARBOR_TEST_BINARY;
+  std::vector<std::string> args = {arbor, "run", source, "--headless", "--drive", "C=" + dir.Path()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, arbor.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  // The program says when it has written its data and is looping.
+  std::string said;
+  char c;
+  while (said.find("ready\n") == std::string::npos && read(pipe_fds[0], &c, 1) == 1) said += c;
+  ASSERT_EQ(said, "ready\n");
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(pipe_fds[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  std::ifstream in(dir.Path() + "/out.bin", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(0, 999), std::string(999, 'A'));
+  EXPECT_TRUE(bytes[999] == 'A' || bytes[999] == 'B');  // whether a round of the loop ran first
+}
+
+}  // namespace
+}  // namespace arbor
