@@ -5,6 +5,7 @@
 
 #include "graphics/image_files.h"
 #include "startup/image.h"
+#include "values/byte_order.h"
 
 namespace arbor {
 namespace {
@@ -63,17 +64,6 @@ bool DecodeRle(Bytes data, bool four_bits, std::size_t width, std::size_t height
   return true;
 }
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutU16(out, v);
-  PutU16(out, v >> 16);
-}
-void SetU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
 
 }  // namespace
 

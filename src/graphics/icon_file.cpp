@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "startup/image.h"
+#include "values/byte_order.h"
 
 namespace arbor {
 namespace {
@@ -29,14 +30,6 @@ int ChooseEntry(Bytes file, std::size_t count, unsigned side) {
   return taken;
 }
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutU16(out, v);
-  PutU16(out, v >> 16);
-}
 
 }  // namespace
 

@@ -6,22 +6,6 @@
 
 namespace arbor {
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutF64(std::vector<std::uint8_t>& out, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutU32(out, static_cast<std::uint32_t>(bits));
-  PutU32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
 ImageWriter::ImageWriter() = default;
 
 std::int32_t ImageWriter::AddNumber(double value) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "startup/image.h"
+#include "values/byte_order.h"
 
 namespace arbor {
 
@@ -86,10 +87,6 @@ class ImageWriter {
   std::uint32_t tool_value_ = 2220;
 };
 
-// Little-endian appends for building records.
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value);
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value);
-void PutF64(std::vector<std::uint8_t>& out, double value);
 
 // A minimal 32-bit Windows executable whose only data is the image in a
 // section named ".lmbprg" (after a dummy ".text" section when asked).
