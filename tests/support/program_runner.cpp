@@ -5,14 +5,18 @@
 #include "interp/waits.h"
 #include "interp/window.h"
 #include "startup/startup.h"
+#include "system/files.h"
+#include "system/paths.h"
 #include "tools/source/source.h"
 
 namespace arbor::test {
 
 ProgramRun::ProgramRun(std::string_view source, std::uint64_t ticks, std::string_view script)
-    : runtime_(std::make_unique<Runtime>()) {
-  std::vector<ScriptedEvent> script_;
-  if (!ParseInputScript(script, script_, error_)) return;
+    : ProgramRun(source, RunSetup{ticks, script, {}, true}) {}
+
+ProgramRun::ProgramRun(std::string_view source, const RunSetup& setup) : runtime_(std::make_unique<Runtime>()) {
+  std::vector<ScriptedEvent> script;
+  if (!ParseInputScript(setup.script, script, error_)) return;
   std::vector<std::uint8_t> image;
   SourceError error;
   if (!BuildProgramSource(source, nullptr, image, error)) {
@@ -24,14 +28,19 @@ ProgramRun::ProgramRun(std::string_view source, std::uint64_t ticks, std::string
     error_ = loaded.message;
     return;
   }
+  ConfigureDrives(setup.drives);
   CompileProgram(runtime_->image, runtime_->values);
-  host_ = std::make_unique<HeadlessHost>(ticks, script_);
+  host_ = std::make_unique<HeadlessHost>(setup.ticks, script);
   SetHost(host_.get());
   MainRun();
+  if (setup.close_files_at_end) FlushFilesAtExit();
   ok_ = true;
 }
 
-ProgramRun::~ProgramRun() { SetHost(nullptr); }
+ProgramRun::~ProgramRun() {
+  SetHost(nullptr);
+  CloseFiles();
+}
 
 int ProgramRun::GlobalValueIndex(std::string_view name) {
   const NodeTable& global = runtime_->image.global;

@@ -5,18 +5,27 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/headless/headless_host.h"
 #include "startup/runtime.h"
 
 namespace arbor::test {
 
+struct RunSetup {
+  std::uint64_t ticks = 0;      // ends the program after that many ticks (0: never)
+  std::string_view script;      // input in the headless host's script form
+  std::vector<std::pair<char, std::string>> drives;  // as --drive gives them
+  bool close_files_at_end = true;  // flush and close the files as the way out does
+};
+
 class ProgramRun {
  public:
-  // Runs the program; `ticks` ends it after that many ticks (0: never);
-  // `script` is input in the headless host's script form.
+  // Runs the program as the player does: drives, build, compile, main run.
   explicit ProgramRun(std::string_view source, std::uint64_t ticks = 0, std::string_view script = "");
-  ~ProgramRun();
+  ProgramRun(std::string_view source, const RunSetup& setup);
+  virtual ~ProgramRun();
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }

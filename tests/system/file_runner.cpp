@@ -70,61 +70,6 @@ bool FileSandbox::HasUserXattrs() const {
   return ok;
 }
 
-FileRun::FileRun(std::string_view source, Drives drives, std::uint64_t ticks, std::string_view script,
-                 bool close_at_end)
-    : runtime_(std::make_unique<Runtime>()) {
-  std::vector<ScriptedEvent> events;
-  if (!ParseInputScript(script, events, error_)) return;
-  std::vector<std::uint8_t> image;
-  SourceError error;
-  if (!BuildProgramSource(source, nullptr, image, error)) {
-    error_ = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
-    return;
-  }
-  StartResult loaded = LoadProgramBytes(*runtime_, "test", image);
-  if (!loaded.ok) {
-    error_ = loaded.message;
-    return;
-  }
-  ConfigureDrives(drives);
-  CompileProgram(runtime_->image, runtime_->values);
-  host_ = std::make_unique<HeadlessHost>(ticks, events);
-  SetHost(host_.get());
-  MainRun();
-  if (close_at_end) FlushFilesAtExit();
-  ok_ = true;
-}
-
-FileRun::~FileRun() {
-  SetHost(nullptr);
-  CloseFiles();
-}
-
-int FileRun::GlobalValueIndex(std::string_view name) {
-  const NodeTable& global = runtime_->image.global;
-  for (int i = 0; i < global.Count(); ++i) {
-    std::int32_t text = global.nodes[static_cast<std::size_t>(i)].name;
-    if (runtime_->values.texts.Has(text) && runtime_->values.texts[static_cast<std::size_t>(text)].View() == name)
-      return global.info[static_cast<std::size_t>(i)].data_index;
-  }
-  return -1;
-}
-
-double FileRun::Number(std::string_view name) {
-  int i = GlobalValueIndex(name);
-  return runtime_->values.numbers.Has(i) ? runtime_->values.numbers[static_cast<std::size_t>(i)] : -12345.678;
-}
-
-std::string FileRun::TextOf(std::string_view name) {
-  int i = GlobalValueIndex(name);
-  return runtime_->values.texts.Has(i) ? runtime_->values.texts[static_cast<std::size_t>(i)].ToUtf8() : "<none>";
-}
-
-bool FileRun::Boolean(std::string_view name) {
-  int i = GlobalValueIndex(name);
-  return runtime_->values.booleans.Has(i) && runtime_->values.booleans[static_cast<std::size_t>(i)] != 0;
-}
-
 namespace {
 
 void Indented(std::string& out, std::string_view lines, std::string_view indent) {

@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "startup/runtime.h"
 #include "support/fixtures.h"
+#include "support/program_runner.h"
 
 namespace arbor::test {
 
@@ -43,28 +44,13 @@ class FileSandbox {
 
 using Drives = std::vector<std::pair<char, std::string>>;
 
-class FileRun {
+// A program run as the player runs it, with drives; the files are closed
+// as on the way out of the player unless `close_at_end` is false.
+class FileRun : public ProgramRun {
  public:
-  // Builds and runs the program as the player does: the drives first, then
-  // the program; at its end the files are closed as on the way out of the
-  // player (unless `close_at_end` is false).
   explicit FileRun(std::string_view source, Drives drives = {}, std::uint64_t ticks = 0,
-                   std::string_view script = "", bool close_at_end = true);
-  ~FileRun();
-
-  bool ok() const { return ok_; }
-  const std::string& error() const { return error_; }
-  HeadlessHost& host() { return *host_; }
-  double Number(std::string_view name);
-  std::string TextOf(std::string_view name);  // UTF-8
-  bool Boolean(std::string_view name);
-
- private:
-  int GlobalValueIndex(std::string_view name);
-  std::unique_ptr<Runtime> runtime_;
-  std::unique_ptr<HeadlessHost> host_;
-  bool ok_ = false;
-  std::string error_;
+                   std::string_view script = "", bool close_at_end = true)
+      : ProgramRun(source, RunSetup{ticks, script, std::move(drives), close_at_end}) {}
 };
 
 // Program source: the globals' lines and the main function's code lines,
