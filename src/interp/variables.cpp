@@ -148,6 +148,19 @@ void PopValues() {
   K::List().Pop(OwnItem().param1);
 }
 
+// Runs the body that starts at item `target` (unless the call depth is
+// used up) and resumes at `resume`; returning and leaving a loop end at the
+// function's boundary.
+void RunBody(std::int32_t target, RunItem* resume) {
+  if (--CallDepth >= 0) {
+    RunPointer = &ItemAt(target) + 1;
+    ItemAt(target).function.command();
+  }
+  ++CallDepth;
+  RunPointer = resume;
+  BreakFlags &= ~(kBreakReturn | kBreakLoop);
+}
+
 // Runs a callee's body between its frame's set-up and clean-up; `result`
 // reads the result variable while the frame is still there.
 template <class ReadResult>
@@ -155,14 +168,7 @@ void RunCall(ReadResult&& result) {
   const std::int32_t target = OwnItem().param1;
   const std::int32_t result_offset = OwnItem().param2;
   RunNextCommand();  // set-up: push the frame, evaluate the arguments
-  RunItem* cleanup = RunPointer;
-  if (--CallDepth >= 0) {
-    RunPointer = &ItemAt(target) + 1;
-    ItemAt(target).function.command();
-  }
-  ++CallDepth;
-  RunPointer = cleanup;
-  BreakFlags &= ~(kBreakReturn | kBreakLoop);
+  RunBody(target, RunPointer);
   result(result_offset);
   RunNextCommand();  // clean-up: pop the frame
 }
@@ -283,17 +289,7 @@ void CallCommand() {
   RunCall([](std::int32_t) {});
 }
 
-void CallLocal() {
-  const std::int32_t target = OwnItem().param1;
-  RunItem* after = RunPointer;
-  if (--CallDepth >= 0) {
-    RunPointer = &ItemAt(target) + 1;
-    ItemAt(target).function.command();
-  }
-  ++CallDepth;
-  RunPointer = after;
-  BreakFlags &= ~(kBreakReturn | kBreakLoop);
-}
+void CallLocal() { RunBody(OwnItem().param1, RunPointer); }
 
 void PushDescriptor() {
   ListDescriptor* source = DescriptorAt(OwnItem().param1);
