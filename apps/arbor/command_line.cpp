@@ -69,7 +69,9 @@ constexpr const char* kRunHelp =
     "  --input FILE         with --headless: scripted input, one event a line,\n"
     "                       TICK key VK [up] | key ext VK [up] | char TEXT |\n"
     "                       mouse X Y | button left|right down|up|click|double |\n"
-    "                       dialog PATH | dialog cancel | close\n"
+    "                       resize W H | dialog PATH | dialog cancel | close\n"
+    "  --screenshot FILE    with --headless: when the program ends, write what its\n"
+    "                       window shows (the client area) to FILE as PNG\n"
     "  --drive L=DIR        drive letter L is the directory DIR (repeatable; an\n"
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
@@ -130,6 +132,9 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::error_code error;
       if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--print-dir needs an existing directory");
       p.print_dir = v;
+    } else if (a == "--screenshot") {
+      if (!value(v) || v.empty()) return Fail("--screenshot needs a file");
+      p.screenshot = v;
     } else if (a == "--tick-ms") {
       std::size_t ms = 0;
       if (!value(v) || !ParseSize(v, ms) || ms == 0 || ms > 60000) return Fail("--tick-ms needs milliseconds, 1 to 60000");
@@ -157,9 +162,12 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
     }
   }
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
-  if (!p.headless && (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty()))
+  if (!p.headless && (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty()))
     return Fail(std::string("run: ") +
-                (p.ticks != 0 ? "--ticks" : !p.input_script.empty() ? "--input" : "--print-dir") +
+                (p.ticks != 0                  ? "--ticks"
+                 : !p.input_script.empty()     ? "--input"
+                 : !p.print_dir.empty()        ? "--print-dir"
+                                               : "--screenshot") +
                 " works only with --headless");
   return p;
 }

@@ -23,6 +23,7 @@ struct Parsed {
   std::uint64_t ticks = 0;  // 0: no limit
   std::string input_script;  // --input
   std::string print_dir;     // --print-dir
+  std::string screenshot;    // --screenshot
 };
 
 Parsed Parse(const std::vector<std::string>& args);

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         if (!LoadInputScript(parsed.input_script, script)) return 2;
         static arbor::HeadlessHost host(parsed.ticks, std::move(script));
         host.SetPrintDirectory(parsed.print_dir);
+        host.SetScreenshotPath(parsed.screenshot);
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       } else {

@@ -87,8 +87,8 @@ int RunDump(const DumpOptions& options) {
   if (!options.output.empty()) {
     fs::path out(options.output);
     write_picture = [out](Group group, std::uint32_t index, const std::vector<std::uint8_t>& png) -> std::string {
-      std::string name = out.stem().string() + (group == Group::Picture ? ".icon" : ".picture") +
-                         std::to_string(index) + ".png";
+      const char* kind = group == Group::Picture ? ".icon" : group == Group::Sprite ? ".sprite" : ".picture";
+      std::string name = out.stem().string() + kind + std::to_string(index) + ".png";
       return WriteFile((out.parent_path() / name).string(), AsChars(png)) ? name : std::string();
     };
   }

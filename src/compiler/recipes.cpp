@@ -71,6 +71,8 @@ const RecipeBook& Recipes() {
     RegisterPrintRecipes(*b);
     RegisterColourRecipes(*b);
     RegisterMapRecipes(*b);
+    RegisterSpriteRecipes(*b);
+    RegisterDrawingRecipes(*b);
     return b;
   }();
   return *book;

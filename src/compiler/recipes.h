@@ -70,5 +70,7 @@ void RegisterPictureRecipes(RecipeBook& book);
 void RegisterPrintRecipes(RecipeBook& book);
 void RegisterColourRecipes(RecipeBook& book);
 void RegisterMapRecipes(RecipeBook& book);
+void RegisterSpriteRecipes(RecipeBook& book);
+void RegisterDrawingRecipes(RecipeBook& book);
 
 }  // namespace arbor

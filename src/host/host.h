@@ -25,6 +25,7 @@ struct HostEvent {
     MouseButton,
     MouseMove,
     FocusGained,
+    Resize,        // the client area changed size (ClientWidth/ClientHeight)
   };
   enum class Button { Left, Right };
   enum class Press { Down, Up, Double };
@@ -81,6 +82,30 @@ struct PrintRequest {
   PrintRect (*place)(int page_width, int page_height, int width, int height) = nullptr;
 };
 
+// A font for drawing text, as the player chooses it: a face name (Arial,
+// Times New Roman, Courier New, Impact; the host may substitute a
+// metric-compatible face), the cell height in pixels and the average
+// character width (0: the face's own), an angle in radians (counter-
+// clockwise) and the attributes.
+struct FontRequest {
+  std::string face_utf8 = "Arial";
+  int height_px = 16;
+  int width_px = 0;
+  double angle = 0;
+  bool bold = false, italic = false, underline = false, strike_out = false;
+};
+
+// One line of text as the host renders it: coverage 0..255 per pixel, rows
+// from the top, `advance_px` the distance to the next character position
+// (the line's logical width), `ascent_px` the baseline's distance from the
+// top row. An empty line gives width 0.
+struct TextMask {
+  int width = 0, height = 0;
+  int advance_px = 0;
+  int ascent_px = 0;
+  std::vector<std::uint8_t> coverage;  // width x height
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -114,6 +139,31 @@ class Host {
   virtual bool NextEvent(HostEvent& event, bool wait) = 0;
   // Ticks delivered since the start.
   virtual std::uint64_t TickCount() const = 0;
+
+  // The picture area. The host keeps what it was last shown and repaints
+  // from it. Pixels are 32-bit blue, green, red, unused (little-endian
+  // 0x00RRGGBB), rows from the top, `stride_px` apart; x and y are client
+  // pixels of the main window.
+  virtual void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels,
+                          int stride_px) {}
+  // Paints the whole client area black (the margins around the picture).
+  virtual void ClearClient() {}
+  // Asks for a client area of this size, keeping the window's centre where
+  // it is; a Resize event follows when the size changes.
+  virtual void SetClientSize(int width, int height) {}
+  // Hides or shows the main window (for reading what the desktop shows
+  // under it).
+  virtual void ShowMainWindow(bool shown) {}
+  // What the desktop shows in the rectangle at client pixel (x, y) of the
+  // main window, as RGB rows from the top (width x height x 3); parts
+  // outside the desktop are black. False when it cannot be read (then
+  // everything is black).
+  virtual bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) {
+    return false;
+  }
+  // Renders one line of text (UTF-8, no line breaks); false when the host
+  // has no fonts (nothing is drawn).
+  virtual bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) { return false; }
 
   // A modal file chooser over the main window. True with the chosen file's
   // absolute host path; false when the user cancels. Without dialogs every

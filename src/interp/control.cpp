@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/screen.h"
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "values/number_convert.h"
@@ -22,6 +23,7 @@ void IfElse() {
 // Items: the command, the condition, the body.
 void WhileLoop() {
   RunItem* condition = RunPointer;
+  LoopRefresh refresh;
   for (;;) {
     if (!NextBoolean()) {
       SkipNext();
@@ -33,6 +35,7 @@ void WhileLoop() {
       return;
     }
     PollMessages();
+    refresh.AfterRound();
     RunPointer = condition;
   }
 }
@@ -41,6 +44,7 @@ void WhileLoop() {
 void RepeatLoop() {
   std::int64_t rounds = std::llabs(static_cast<std::int64_t>(RoundToInt32(NextNumber())));
   RunItem* body = RunPointer;
+  LoopRefresh refresh;
   for (std::int64_t n = 0; n < rounds; ++n) {
     RunPointer = body;
     RunNextCommand();
@@ -49,6 +53,7 @@ void RepeatLoop() {
       return;
     }
     PollMessages();
+    refresh.AfterRound();
   }
   RunPointer = body;
   SkipNext();
@@ -66,6 +71,7 @@ void WaitCommand() {
     return;
   }
   PumpMessages(false);
+  Refresh();
   while (Paused && BreakFlags == 0) {
     RunFrameRoutine();
     PumpMessages(true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "graphics/screen.h"
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "startup/locale.h"
@@ -153,7 +154,8 @@ void HandleInput(const HostEvent& e) {
       break;
     case HostEvent::Type::FocusGained: FocusGained(); break;
     case HostEvent::Type::Tick:
-    case HostEvent::Type::Close: break;
+    case HostEvent::Type::Close:
+    case HostEvent::Type::Resize: break;
   }
 }
 
@@ -163,9 +165,16 @@ void UpdateMousePosition() {
   Host* host = CurrentHost();
   if (!host) return;
   host->PointerPosition(g_input.client_x, g_input.client_y);
-  // The world's vertical axis grows upwards; one unit is 32 pixels.
-  g_input.MouseX = g_input.client_x / 32.0;
-  g_input.MouseY = (host->ClientHeight() - g_input.client_y - 1) / 32.0;
+  // The world's vertical axis grows upwards; one unit is 32 pixels of the
+  // picture area before zooming.
+  const ScreenState& s = g_screen;
+  if (s.window_ready && s.OutputHeight > 0) {
+    g_input.MouseX = (g_input.client_x - s.OffsetX) / s.ZoomFactor / 32.0;
+    g_input.MouseY = (s.OffsetY + s.OutputHeight - g_input.client_y - 1) / s.ZoomFactor / 32.0;
+  } else {
+    g_input.MouseX = g_input.client_x / 32.0;
+    g_input.MouseY = (host->ClientHeight() - g_input.client_y - 1) / 32.0;
+  }
 }
 
 }  // namespace arbor

@@ -1,8 +1,10 @@
 // The functions and commands that read and set the keyboard and mouse
 // state, and the window's caption and status texts.
+#include <algorithm>
 #include <cmath>
 
 #include "compiler/recipes.h"
+#include "graphics/screen.h"
 #include "host/host.h"
 #include "interp/input.h"
 #include "interp/run.h"
@@ -106,15 +108,20 @@ double MouseY() {
   return g_input.MouseY;
 }
 
-// Moves the pointer to a point of the world (the whole client area until
-// the display lays out a world area of its own).
+// Moves the pointer to a point of the world's picture area (the whole
+// client area before the window shows the world).
 void MovePointerTo(double x, double y) {
   Host* host = CurrentHost();
   g_input.MouseX = x;
   g_input.MouseY = y;
   if (!host) return;
-  const int px = ToPixels(x);
-  const int py = static_cast<int>(static_cast<std::int64_t>(host->ClientHeight()) - ToPixels(y) - 1);
+  const ScreenState& s = g_screen;
+  const bool world = s.window_ready && s.OutputHeight > 0;
+  const double zoom = world ? s.ZoomFactor : 1.0;
+  const std::int64_t left = world ? s.OffsetX : 0;
+  const std::int64_t bottom = world ? std::int64_t{s.OffsetY} + s.OutputHeight : host->ClientHeight();
+  const int px = static_cast<int>(std::clamp<std::int64_t>(left + ToPixels(x * zoom), -1000000, 1000000));
+  const int py = static_cast<int>(std::clamp<std::int64_t>(bottom - ToPixels(y * zoom) - 1, -1000000, 1000000));
   host->MovePointer(px, py);
   g_input.client_x = px;
   g_input.client_y = py;

@@ -1,6 +1,8 @@
 #include "interp/variables.h"
 
 #include "compiler/run_buffer.h"
+#include "graphics/screen.h"
+#include "graphics/sprite_world.h"
 #include "interp/leaf_operands.h"
 #include "values/number_convert.h"
 
@@ -33,7 +35,7 @@ template <class K>
 std::size_t Where(VariableForm form, const RunItem& item, ListDescriptor*& list) {
   list = nullptr;
   std::int64_t count = K::List().Count();
-  std::int64_t at;
+  std::int64_t at = -1;
   switch (form) {
     case VariableForm::Global: return static_cast<std::size_t>(item.param1);
     case VariableForm::GlobalList:
@@ -65,6 +67,19 @@ void ReadInto(typename K::Value& out) {
   Advance(list);
 }
 
+// Storing into a variable: map 0 is the main map the screen shows; a sprite
+// takes the new look and keeps its position and state.
+template <class K>
+void Store(std::size_t at, typename K::Value&& value) {
+  if constexpr (std::is_same_v<K, SpriteKind>) {
+    SetSpriteData(static_cast<std::int32_t>(at), value.Data);
+  } else {
+    K::List()[at] = std::move(value);
+    if constexpr (std::is_same_v<K, MapKind>)
+      if (at == 0) SetMainMap();
+  }
+}
+
 // The element is found before the value is computed; the store and the
 // advance come after.
 // The read form of a handle kind's item, or -1 when it is no variable read.
@@ -83,7 +98,7 @@ bool CopyVariable(std::size_t at, std::int64_t descriptor) {
   const std::size_t from = Where<K>(static_cast<VariableForm>(form), *operand, source_list);
   Advance(source_list);
   if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count()))
-    K::List()[at] = from != kNowhere ? K::List()[from] : typename K::Value{};
+    Store<K>(at, from != kNowhere ? typename K::Value(K::List()[from]) : typename K::Value{});
   Advance(DescriptorAt(descriptor));
   return true;
 }
@@ -100,7 +115,7 @@ void Write() {
   if constexpr (std::is_same_v<K, NumberKind>) value = NextNumberFast();
   else if constexpr (K::kReturns) value = K::Next();
   else K::Next(value);
-  if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count())) K::List()[at] = std::move(value);
+  if (at != kNowhere && at < static_cast<std::size_t>(K::List().Count())) Store<K>(at, std::move(value));
   Advance(DescriptorAt(descriptor));
 }
 
@@ -277,6 +292,15 @@ void SetStep(ListDescriptor* d, double value) {
 }
 
 }  // namespace
+
+std::int64_t LocateSpriteVariable(VariableForm form, const RunItem& item, std::int64_t& descriptor) {
+  ListDescriptor* list;
+  const std::size_t at = Where<SpriteKind>(form, item, list);
+  descriptor = list ? list - &g_values->descriptors[0] : -1;
+  return at == kNowhere ? -1 : static_cast<std::int64_t>(at);
+}
+
+void AdvanceListDescriptor(std::int64_t descriptor) { Advance(DescriptorAt(descriptor)); }
 
 const NumberFunction kReadNumberGlobal = ReadReturning<NumberKind, VariableForm::Global>;
 const NumberFunction kReadNumberLocal = ReadReturning<NumberKind, VariableForm::Local>;

@@ -20,6 +20,13 @@ struct KindFunctions {
 // By Kind (Number .. Music).
 const KindFunctions& FunctionsOf(Kind kind);
 
+// The element of the sprite value list that a sprite-variable item names
+// (its form and parameters), or -1 when a frame does not hold it;
+// `descriptor` is the list descriptor to advance afterwards (-1: none). For
+// the commands and numbers on a sprite variable's properties.
+std::int64_t LocateSpriteVariable(VariableForm form, const RunItem& item, std::int64_t& descriptor);
+void AdvanceListDescriptor(std::int64_t descriptor);
+
 // Calls and the list descriptors' own frame functions.
 void CallCommand();
 void CallLocal();

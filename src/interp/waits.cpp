@@ -2,6 +2,7 @@
 // passes through here, and only here.
 #include "interp/waits.h"
 
+#include "graphics/screen.h"
 #include "host/host.h"
 #include "interp/input.h"
 #include "interp/run.h"
@@ -46,7 +47,10 @@ bool TimerPending() { return g_host && g_host->TimerPending(); }
 void PumpMessages(bool wait) {
   if (TakeQuitRequest() || !g_host) return;
   ApplyToggleRequests();
-  if (wait) TickWork();
+  if (wait) {
+    TickWork();
+    Refresh();
+  }
   HostEvent event;
   for (;;) {
     if (!g_host->NextEvent(event, wait)) {
@@ -62,6 +66,9 @@ void PumpMessages(bool wait) {
       case HostEvent::Type::Close:
         BreakFlags |= kBreakQuit;
         return;
+      case HostEvent::Type::Resize:
+        LayoutPictureArea();
+        break;
       default:
         HandleInput(event);
     }

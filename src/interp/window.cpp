@@ -1,5 +1,7 @@
 #include "interp/window.h"
 
+#include "graphics/screen.h"
+#include "graphics/sprite_world.h"
 #include "host/host.h"
 #include "interp/input.h"
 #include "interp/run.h"
@@ -18,6 +20,14 @@ namespace {
 Text UpToReturn(const Text& text) {
   int cut = text.Find('\r');
   return cut < 0 ? text : text.Left(cut);
+}
+
+// The window takes the main map's size and shows it.
+void ShowWorld(Host& host) {
+  SetMainMap();
+  g_screen.window_ready = true;
+  if (!host.FullScreen()) host.SetClientSize(g_screen.BufferWidth, g_screen.BufferHeight);
+  LayoutPictureArea();
 }
 
 }  // namespace
@@ -50,6 +60,8 @@ void TickWork() {
   g_input.mouse_read_this_tick = false;
   FileTick();
   RefreshWindowTexts();
+  if (!Paused) TickSprites();
+  RefreshTick();
 }
 
 bool MainRun() {
@@ -61,9 +73,11 @@ bool MainRun() {
     g_window.caption_index = caption.Index();
     if (!host->CreateMainWindow(caption.ToUtf8())) return false;
     g_input.toggles = host->Toggles();
+    ShowWorld(*host);
     host->StartTicks(rt.startup.TimerPeriod);
   }
   RunProgram();
+  g_screen.window_ready = false;
   if (host) {
     host->StopTicks();
     host->DestroyMainWindow();

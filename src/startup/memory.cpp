@@ -477,6 +477,8 @@ void MemorySetLimit(std::size_t bytes) { g.limit = bytes; }
 
 void MemorySetOutOfMemoryHandler(OutOfMemoryHandler handler) { g.handler = handler; }
 
+void MemoryExhausted() { OutOfMemory(); }
+
 MemoryBlockInfo MemoryInspect(const void* block) {
   if (!block) return {false, 0};
   const auto address = reinterpret_cast<std::uintptr_t>(block);

@@ -40,6 +40,9 @@ void MemorySetLimit(std::size_t bytes);
 // that shows the out-of-memory message and exits with 253.
 using OutOfMemoryHandler = void (*)();
 void MemorySetOutOfMemoryHandler(OutOfMemoryHandler handler);
+// For memory that is not taken through the allocator: what happens when the
+// allocator cannot get memory (the handler; never returns).
+[[noreturn]] void MemoryExhausted();
 
 // Introspection for tests and diagnostics.
 struct MemoryBlockInfo {

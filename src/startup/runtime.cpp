@@ -8,6 +8,8 @@
 #include "interp/waits.h"
 #include "startup/locale.h"
 #include "graphics/picture_ops.h"
+#include "graphics/screen.h"
+#include "graphics/sprite_world.h"
 #include "system/console.h"
 #include "system/files.h"
 #include "interp/input.h"
@@ -29,6 +31,8 @@ Runtime::Runtime() {
   g_window.Reset();
   g_files.Reset();
   ResetPictureFileColours();
+  g_screen.Reset();
+  g_sprite_world.Reset();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;

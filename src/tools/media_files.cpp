@@ -256,4 +256,40 @@ bool WritePngImage(const IndexedImage& image, std::vector<std::uint8_t>& out) {
   return true;
 }
 
+namespace {
+
+// Where cell (column, row) starts in the sheet's pixels, and its size.
+struct CellPlace {
+  std::size_t width, height, first;
+};
+
+CellPlace PlaceOf(const IndexedImage& sheet, int columns, int rows, int column, int row) {
+  const std::size_t width = static_cast<std::size_t>(sheet.width / columns);
+  const std::size_t height = static_cast<std::size_t>(sheet.height / rows);
+  // Storage rows run bottom-up, so the top cell row holds the last ones.
+  const std::size_t bottom = static_cast<std::size_t>(rows - 1 - row) * height;
+  return {width, height, bottom * static_cast<std::size_t>(sheet.width) + static_cast<std::size_t>(column) * width};
+}
+
+}  // namespace
+
+std::vector<PaletteIndex> SheetCell(const IndexedImage& sheet, int columns, int rows, int column, int row) {
+  const CellPlace place = PlaceOf(sheet, columns, rows, column, row);
+  std::vector<PaletteIndex> cell(place.width * place.height);
+  for (std::size_t y = 0; y < place.height; ++y) {
+    const PaletteIndex* from = sheet.pixels.data() + place.first + y * static_cast<std::size_t>(sheet.width);
+    std::copy(from, from + place.width, cell.begin() + static_cast<std::ptrdiff_t>(y * place.width));
+  }
+  return cell;
+}
+
+void PutSheetCell(IndexedImage& sheet, int columns, int rows, int column, int row,
+                  std::span<const PaletteIndex> cell) {
+  const CellPlace place = PlaceOf(sheet, columns, rows, column, row);
+  for (std::size_t y = 0; y < place.height; ++y)
+    std::copy(cell.begin() + static_cast<std::ptrdiff_t>(y * place.width),
+              cell.begin() + static_cast<std::ptrdiff_t>((y + 1) * place.width),
+              sheet.pixels.begin() + static_cast<std::ptrdiff_t>(place.first + y * static_cast<std::size_t>(sheet.width)));
+}
+
 }  // namespace arbor

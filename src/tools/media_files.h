@@ -36,4 +36,11 @@ bool ReadImageFileForSource(std::span<const std::uint8_t> file, IndexedImage& im
 // colours or the size is not positive.
 bool WritePngImage(const IndexedImage& image, std::vector<std::uint8_t>& out);
 
+// Sprite sheets: equal pictures in a grid of `columns` x `rows`, cell row 0
+// at the top of the sheet as one sees it. The sheet's sides must be
+// multiples of the grid; cells are w x h pixels, rows bottom-up.
+std::vector<PaletteIndex> SheetCell(const IndexedImage& sheet, int columns, int rows, int column, int row);
+void PutSheetCell(IndexedImage& sheet, int columns, int rows, int column, int row,
+                  std::span<const PaletteIndex> cell);
+
 }  // namespace arbor

@@ -13,6 +13,8 @@
 #               PATH absent, or PATH present (any size); PATH is relative to
 #               the working directory and
 #               may hold spaces (optional)
+#   NAME.png    what the window shows when the program ends (optional; the
+#               run's --screenshot must match it byte for byte)
 # Each program runs in a fresh working directory, WORK_ROOT/NAME, removed
 # after a passing run. XDG_DATA_HOME and HOME point into it (and the locale and time zone are fixed), so the program's
 # own C: drive is WORK_ROOT/NAME/xdg/arbor/NAME/drive_c. Relative paths in
@@ -40,6 +42,9 @@ if(EXISTS "${base}.args")
 endif()
 if(EXISTS "${base}.input")
   list(APPEND args --input "${base}.input")
+endif()
+if(EXISTS "${base}.png")
+  list(APPEND args --screenshot "${work}/screen.png")
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}/xdg" "HOME=${work}/home" "LC_ALL=C.UTF-8" "TZ=UTC"
@@ -117,6 +122,14 @@ if(EXISTS "${base}.files")
       endif()
     endif()
   endforeach()
+endif()
+
+if(EXISTS "${base}.png")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${work}/screen.png" "${base}.png"
+                  RESULT_VARIABLE differs)
+  if(differs)
+    string(APPEND failed "the screen (screen.png) differs from ${name}.png\n")
+  endif()
 endif()
 
 if(failed)

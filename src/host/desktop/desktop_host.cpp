@@ -2,11 +2,14 @@
 
 #include "host/desktop/file_chooser.h"
 #include "host/desktop/print_dialog.h"
+#include "host/fonts/text_render.h"
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -168,6 +171,12 @@ struct DesktopHost::Impl {
   void KeyEvent(GdkEventKey* event);
   void Characters(GdkEventKey* key, guint base_keyval);
   void Destroy();
+
+  // The picture area as last shown: the client area's pixels, repainted
+  // from here whenever the toolkit asks.
+  cairo_surface_t* picture = nullptr;
+  void ResizePicture(int new_width, int new_height);
+  void ReleasePicture();
 };
 
 namespace {
@@ -270,12 +279,20 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
 
 void OnSize(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  impl->width = allocation->width;
-  impl->height = allocation->height;
+  if (impl->picture && allocation->width == impl->width && allocation->height == impl->height) return;
+  impl->ResizePicture(allocation->width, allocation->height);
+  HostEvent e;
+  e.type = HostEvent::Type::Resize;
+  impl->Push(e);
 }
 
-gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  if (impl->picture) {
+    cairo_set_source_surface(cr, impl->picture, 0, 0);
+  } else {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  }
   cairo_paint(cr);
   return TRUE;
 }
@@ -377,6 +394,7 @@ void DesktopHost::Impl::Destroy() {
   if (keymap_handler != 0) g_signal_handler_disconnect(keymap, keymap_handler);
   keymap_handler = 0;
   keymap = nullptr;
+  ReleasePicture();
   if (had_window) Drain();  // the window leaves the screen now, not when the process ends
 }
 
@@ -566,6 +584,117 @@ bool DesktopHost::ChooseFile(const FileDialogRequest& request, std::string& path
 
 bool DesktopHost::PrintPicture(const PrintRequest& request) {
   return RunPrintDialog(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request);
+}
+
+}  // namespace arbor
+
+// ---- The picture area ----
+
+namespace arbor {
+
+void DesktopHost::Impl::ReleasePicture() {
+  if (picture) cairo_surface_destroy(picture);
+  picture = nullptr;
+}
+
+void DesktopHost::Impl::ResizePicture(int new_width, int new_height) {
+  ReleasePicture();
+  width = std::max(new_width, 1);
+  height = std::max(new_height, 1);
+  picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) ReleasePicture();  // painted black
+}
+
+void DesktopHost::ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) {
+  Impl& m = *impl_;
+  if (!m.picture || !m.area) return;
+  const int x1 = std::max(x, 0), y1 = std::max(y, 0);
+  const int x2 = std::min(x + width, m.width), y2 = std::min(y + height, m.height);
+  if (x1 >= x2 || y1 >= y2) return;
+  cairo_surface_flush(m.picture);
+  unsigned char* data = cairo_image_surface_get_data(m.picture);
+  const int stride = cairo_image_surface_get_stride(m.picture);
+  for (int row = y1; row < y2; ++row)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(row) * stride + static_cast<std::ptrdiff_t>(x1) * 4,
+                pixels + static_cast<std::ptrdiff_t>(row - y) * stride_px + (x1 - x),
+                static_cast<std::size_t>(x2 - x1) * 4);
+  cairo_surface_mark_dirty_rectangle(m.picture, x1, y1, x2 - x1, y2 - y1);
+  gtk_widget_queue_draw_area(m.area, x1, y1, x2 - x1, y2 - y1);
+}
+
+void DesktopHost::ClearClient() {
+  Impl& m = *impl_;
+  if (!m.picture || !m.area) return;
+  cairo_t* cr = cairo_create(m.picture);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  gtk_widget_queue_draw(m.area);
+}
+
+// The window grows or shrinks around its centre so that the picture area
+// gets the size; the allocation that follows reports the new size.
+void DesktopHost::SetClientSize(int width, int height) {
+  Impl& m = *impl_;
+  if (!m.window || !m.area || m.full_screen) return;
+  GtkWindow* w = GTK_WINDOW(m.window);
+  int window_width = 0, window_height = 0, x = 0, y = 0;
+  gtk_window_get_size(w, &window_width, &window_height);
+  gtk_window_get_position(w, &x, &y);
+  const int new_width = std::max(window_width - m.width + width, 1);
+  const int new_height = std::max(window_height - m.height + height, 1);
+  if (new_width == window_width && new_height == window_height) return;
+  GdkWindow* gdk_window = gtk_widget_get_window(m.window);
+  const GdkWindowState state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState(0);
+  if (!(state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED)))
+    gtk_window_move(w, x + (window_width - new_width) / 2, y + (window_height - new_height) / 2);
+  gtk_window_resize(w, new_width, new_height);
+  m.Drain();
+}
+
+void DesktopHost::ShowMainWindow(bool shown) {
+  Impl& m = *impl_;
+  if (!m.window) return;
+  if (shown) gtk_widget_show(m.window);
+  else gtk_widget_hide(m.window);
+  m.Drain();
+}
+
+bool DesktopHost::CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) {
+  Impl& m = *impl_;
+  rgb.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 3, 0);
+  if (!m.area || width <= 0 || height <= 0) return false;
+  GdkWindow* area_window = gtk_widget_get_window(m.area);
+  GdkWindow* root = gdk_get_default_root_window();
+  if (!area_window || !root) return false;
+  // Where the picture area is on the desktop (the window may be hidden:
+  // its last position still says where).
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(area_window, &origin_x, &origin_y);
+  const int root_width = gdk_window_get_width(root), root_height = gdk_window_get_height(root);
+  const int left = origin_x + x, top = origin_y + y;
+  const int x1 = std::max(left, 0), y1 = std::max(top, 0);
+  const int x2 = std::min(left + width, root_width), y2 = std::min(top + height, root_height);
+  if (x1 >= x2 || y1 >= y2) return true;  // all of it outside the desktop: black
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x1, y1, x2 - x1, y2 - y1);
+  if (!shot) return false;
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* data = gdk_pixbuf_read_pixels(shot);
+  for (int row = y1; row < y2; ++row)
+    for (int col = x1; col < x2; ++col) {
+      const guchar* in = data + static_cast<std::ptrdiff_t>(row - y1) * stride + (col - x1) * channels;
+      std::uint8_t* out = &rgb[(static_cast<std::size_t>(row - top) * width + (col - left)) * 3];
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+  g_object_unref(shot);
+  return true;
+}
+
+bool DesktopHost::RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) {
+  return RenderTextLine(font, text_utf8, out);
 }
 
 }  // namespace arbor

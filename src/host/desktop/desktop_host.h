@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -38,6 +39,12 @@ class DesktopHost : public Host {
   std::uint64_t TickCount() const override;
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
   bool PrintPicture(const PrintRequest& request) override;
+  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
+  void ClearClient() override;
+  void SetClientSize(int width, int height) override;
+  void ShowMainWindow(bool shown) override;
+  bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) override;
+  bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override;
 
   struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <system_error>
 
 namespace arbor {
@@ -61,6 +62,7 @@ void HeadlessHost::NextTick() {
   ++ticks_;
   while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
     HostEvent e = script_[next_scripted_++].event;
+    if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);
     if (e.type == HostEvent::Type::MouseMove) {
       pointer_x_ = e.x_px;
       pointer_y_ = e.y_px;
@@ -89,6 +91,32 @@ bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
     event.y_px = pointer_y_;
   }
   return true;
+}
+
+void HeadlessHost::ResizeClient(int width, int height) {
+  width_ = std::clamp(width, 1, 16384);
+  height_ = std::clamp(height, 1, 16384);
+  client_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+}
+
+void HeadlessHost::ClearClient() { std::fill(client_.begin(), client_.end(), 0u); }
+
+void HeadlessHost::ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) {
+  // Only the part inside the client area shows.
+  const int x1 = std::max(x, 0), y1 = std::max(y, 0);
+  const int x2 = std::min(x + width, width_), y2 = std::min(y + height, height_);
+  for (int row = y1; row < y2; ++row)
+    std::copy_n(pixels + static_cast<std::ptrdiff_t>(row - y) * stride_px + (x1 - x), std::max(x2 - x1, 0),
+                client_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x1);
+}
+
+void HeadlessHost::DestroyMainWindow() {
+  if (window_ && !screenshot_path_.empty()) {
+    std::string error;
+    if (!WriteScreenshot(screenshot_path_, error))
+      std::fprintf(stderr, "arbor: cannot write the screenshot %s: %s\n", screenshot_path_.c_str(), error.c_str());
+  }
+  window_ = false;
 }
 
 bool HeadlessHost::PrintPicture(const PrintRequest& request) {

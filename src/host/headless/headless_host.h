@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/host.h"
 
@@ -27,7 +28,8 @@ class HeadlessHost : public Host {
   int ClientHeight() const override { return height_; }
   void SetFullScreen(bool on) override { full_screen_ = on; }
   bool FullScreen() const override { return full_screen_; }
-  void DestroyMainWindow() override { window_ = false; }
+  // Writes the screenshot when one was asked for.
+  void DestroyMainWindow() override;
   void PointerPosition(int& x_px, int& y_px) const override;
   void MovePointer(int x_px, int y_px) override;
   ToggleStates Toggles() const override { return toggles_; }
@@ -43,6 +45,19 @@ class HeadlessHost : public Host {
   // Printed pages go to DIR/page-N.pdf; without a directory nothing prints.
   void SetPrintDirectory(std::string dir) { print_dir_ = std::move(dir); }
   bool PrintPicture(const PrintRequest& request) override;
+  bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
+    return RenderTextLine(font, text_utf8, out);
+  }
+
+  // The client area as a window would show it. The size follows the
+  // program's main map (SetClientSize) and scripted resizes.
+  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
+  void ClearClient() override;
+  void SetClientSize(int width, int height) override { ResizeClient(width, height); }
+  // What the window showed when it closed goes to this PNG file.
+  void SetScreenshotPath(std::string path) { screenshot_path_ = std::move(path); }
+  bool WriteScreenshot(const std::string& path, std::string& error) const;
+  const std::vector<std::uint32_t>& ClientPixels() const { return client_; }
 
   // For tests.
   const std::string& Caption() const { return caption_; }
@@ -52,6 +67,7 @@ class HeadlessHost : public Host {
 
  private:
   void NextTick();
+  void ResizeClient(int width, int height);
 
   std::uint64_t tick_limit_;
   std::vector<ScriptedEvent> script_;
@@ -67,6 +83,8 @@ class HeadlessHost : public Host {
   std::string caption_, status_;
   bool status_visible_ = false;
   int width_ = 480, height_ = 320;
+  std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
+  std::string screenshot_path_;
   int pointer_x_ = 0, pointer_y_ = 0;
   ToggleStates toggles_;
   std::string print_dir_;

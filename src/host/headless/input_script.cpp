@@ -73,6 +73,13 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     e.type = HostEvent::Type::MouseMove;
     e.x_px = static_cast<int>(x);
     e.y_px = static_cast<int>(y);
+  } else if (what == "resize") {
+    long long width = 0, height = 0;
+    if (!(in >> width >> height) || width < 1 || height < 1 || width > 16384 || height > 16384)
+      return message = "resize needs a client width and height, 1 to 16384 pixels", false;
+    e.type = HostEvent::Type::Resize;
+    e.x_px = static_cast<int>(width);
+    e.y_px = static_cast<int>(height);
   } else if (what == "button") {
     std::string which, press;
     in >> which >> press;

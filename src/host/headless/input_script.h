@@ -7,6 +7,7 @@
 //   TICK char TEXT       characters typed (the rest of the line, UTF-8)
 //   TICK mouse X Y       the pointer moves to client pixel (X, Y)
 //   TICK button left|right down|up|click|double
+//   TICK resize W H      the user gives the window a client area of W x H
 //   TICK close           the user closes the main window
 //   TICK dialog PATH     the answer to a file dialog: the file PATH (the rest
 //                        of the line; relative to the working directory)

@@ -103,13 +103,32 @@ struct GroupAst {
   Position at;
 };
 
-// A PICTURE or BACKGRND record made from an image file: `icon` and
-// `picture` lines. `bytes` is the whole record, header included.
+// A media record that the parser or builder packs: `icon` and `picture`
+// lines (PICTURE, BACKGRND), `sprite` (SPRITE) and `map` (MAP, bytes filled
+// by the builder). `bytes` is the whole record, header included.
 struct MediaRecordAst {
   Group group = Group::Picture;
   std::int64_t pin = -1;
   std::vector<std::uint8_t> bytes;
   Position at;
+};
+
+// One cell of a `map` record as written: an icon by name (resolved by the
+// builder against the global icon declarations) or by index.
+struct MapCellAst {
+  std::string name;        // empty when given by index
+  std::int64_t index = -1;
+  Position at;
+};
+
+// A `map` record. Its bytes are made by the builder once the icon names
+// are known; `record` is its entry in media_records.
+struct MapAst {
+  std::size_t record = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<MapCellAst> cells;      // row 0 (bottom) first
+  std::vector<std::uint32_t> values;  // CellValue of each cell, same order
 };
 
 // Everything that numbers records follows the order of the file, so
@@ -125,6 +144,7 @@ struct ProgramAst {
   // the value as written.
   std::vector<std::pair<Group, RecordUse>> loose_records;
   std::vector<MediaRecordAst> media_records;
+  std::vector<MapAst> maps;
   // Order of appearance of every record use (indices into a flat walk) is
   // rebuilt by the builder from file positions.
 };

@@ -71,6 +71,7 @@ class Builder {
   bool Languages();
   bool NumberRecords();
   bool NumberMedia();
+  bool BuildMaps();
   bool Number(RecordUse& use, std::int64_t& index);
   bool DefineText(RecordUse& use, std::int64_t index);
   bool Flatten();
@@ -272,10 +273,20 @@ bool Builder::NumberRecords() {
          dense(Group::Text, texts_, "text");
 }
 
+// How the source names a record of a media group it builds.
+const char* MediaWord(int group) {
+  switch (static_cast<Group>(group)) {
+    case Group::Picture: return "icon";
+    case Group::Map: return "map";
+    case Group::Sprite: return "sprite";
+    default: return "picture";
+  }
+}
+
 bool Builder::NumberMedia() {
   for (const MediaRecordAst& record : p_.media_records) {
     auto& records = media_[static_cast<int>(record.group)];
-    const char* what = record.group == Group::Picture ? "icon" : "picture";
+    const char* what = MediaWord(static_cast<int>(record.group));
     std::int64_t index = record.pin >= 0 ? record.pin : static_cast<std::int64_t>(records.size());
     if (records.count(index)) {
       if (record.pin < 0)
@@ -288,14 +299,50 @@ bool Builder::NumberMedia() {
   for (const auto& [g, records] : media_) {
     const GroupAst& given = p_.groups[g];
     if (given.bytes)
-      return Fail(given.at, "group " + GroupLabel(g) + " is given whole here and by " +
-                                (g == static_cast<int>(Group::Picture) ? "icon" : "picture") + " lines too");
+      return Fail(given.at, "group " + GroupLabel(g) + " is given whole here and by " + MediaWord(g) + " lines too");
     std::int64_t expect = 0;
     for (const auto& [index, record] : records) {
       if (index != expect)
-        return Fail(record->at, std::string(g == static_cast<int>(Group::Picture) ? "icon " : "picture ") +
-                                    std::to_string(expect) + " is never given");
+        return Fail(record->at, std::string(MediaWord(g)) + " " + std::to_string(expect) + " is never given");
       ++expect;
+    }
+  }
+  return true;
+}
+
+// Map cells name icons by the names of the global icon declarations, which
+// are known once names are resolved; an index must be one of the icons.
+bool Builder::BuildMaps() {
+  if (p_.maps.empty()) return true;
+  std::map<std::string, std::set<std::int32_t>> icons_by_name;
+  for (const Flat& f : flat_[kGlobal])
+    if (f.node.element_id == element::kIcon && f.node.data_group == static_cast<int>(Group::Picture) &&
+        f.node.data_index >= 0 && f.node.name >= 0)
+      icons_by_name[FirstBlockName(f.node.name)].insert(f.node.data_index);
+  auto lines = media_.find(static_cast<int>(Group::Picture));
+  const GroupAst& given = p_.groups[static_cast<int>(Group::Picture)];
+  const std::uint64_t icon_count = lines != media_.end() ? lines->second.size() : given.count.value_or(0);
+  for (const MapAst& map : p_.maps) {
+    std::vector<std::uint8_t>& bytes = p_.media_records[map.record].bytes;
+    PutU32(bytes, map.width);
+    PutU32(bytes, map.height);
+    for (std::size_t c = 0; c < map.cells.size(); ++c) {
+      const MapCellAst& cell = map.cells[c];
+      std::int64_t index = cell.index;
+      if (index < 0) {
+        std::string name = cell.name;
+        if (!blocks_.empty() && !Utf8ToCodePage(cell.name, blocks_[0].code_page, name)) name.clear();
+        auto it = icons_by_name.find(name);
+        if (it == icons_by_name.end()) return Fail(cell.at, "no global icon named '" + cell.name + "'");
+        if (it->second.size() > 1)
+          return Fail(cell.at, "'" + cell.name + "' names several icons; give the icon's index");
+        index = *it->second.begin();
+      }
+      if (static_cast<std::uint64_t>(index) >= icon_count)
+        return Fail(cell.at, "there is no icon " + std::to_string(index) + "; the program has " +
+                                 std::to_string(icon_count) + (icon_count == 1 ? " icon" : " icons"));
+      PutU32(bytes, static_cast<std::uint32_t>(index));
+      PutU32(bytes, map.values[c]);
     }
   }
   return true;
@@ -547,7 +594,8 @@ std::vector<std::uint8_t> Builder::Serialize() const {
 
 bool Builder::Run(std::vector<std::uint8_t>& image) {
   for (auto& tree : p_.trees) SpellLiterals(tree);
-  if (!Languages() || !NumberRecords() || !NumberMedia() || !Flatten() || !Resolve()) return false;
+  if (!Languages() || !NumberRecords() || !NumberMedia() || !Flatten() || !Resolve() || !BuildMaps())
+    return false;
   image = Serialize();
   return true;
 }

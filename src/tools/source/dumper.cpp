@@ -1,6 +1,7 @@
 // Image to source text. The text is checked by building it again: when the
 // names it uses for references do not lead back to the same bytes, the
 // references are written by index instead.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "compiler/element_names.h"
+#include "graphics/map.h"
 #include "graphics/tile_packer.h"
 #include "tools/media_files.h"
 #include "startup/image_container.h"
@@ -102,9 +104,13 @@ void ReadRecords(const ImageLayout& layout, Records& r) {
 
 class Dumper {
  public:
+  // How much of the media is written in readable form (PNG files, map rows);
+  // the rest stays group bytes.
+  enum class Readable { None, NoSprites, All };
   Dumper(const ImageLayout& layout, const DumpFileWriter& write_file, const DumpPictureWriter& write_picture,
-         bool names)
-      : layout_(layout), write_file_(write_file), write_picture_(write_picture), use_names_(names) {}
+         bool names, Readable readable)
+      : layout_(layout), write_file_(write_file), write_picture_(write_picture), use_names_(names),
+        readable_(readable) {}
   bool Run(std::string& text, std::string& error);
 
  private:
@@ -128,6 +134,12 @@ class Dumper {
   void Groups();
   bool MediaAsFiles(Group group, std::vector<std::string>& names);
   void MediaRecords();
+  std::map<std::uint32_t, std::string> IconNames() const;
+  bool MapsAsText(std::string& text) const;
+  void MapRecord(std::uint32_t width, std::uint32_t height, const std::uint8_t* cells,
+                 const std::map<std::uint32_t, std::string>& names, std::string& text) const;
+  bool SpritesAsFiles(std::string& text);
+  void MapsAndSprites();
   bool LiteralSugar(int tree, int i, std::string& spelled) const;
   bool IsDefault(const CodeNode& n) const;
   std::uint32_t DerivedFlags(int tree, int i) const;
@@ -136,6 +148,9 @@ class Dumper {
   const DumpFileWriter& write_file_;
   const DumpPictureWriter& write_picture_;
   bool use_names_;
+  Readable readable_;
+  // Groups written record by record as maps and sprites.
+  std::set<int> readable_groups_;
   // The PNG files of PICTURE and BACKGRND, when those groups are written so.
   std::map<int, std::vector<std::string>> media_files_;
   Records records_;
@@ -522,6 +537,185 @@ void Dumper::MediaRecords() {
   }
 }
 
+// The names map cells can give icons by: names of global icon declarations
+// that name one icon only and that the source can write as a word.
+std::map<std::uint32_t, std::string> Dumper::IconNames() const {
+  std::map<std::uint32_t, std::string> names;
+  if (!records_.texts_ok || records_.blocks.empty()) return names;
+  std::map<std::string, std::set<std::int32_t>> icons_by_bytes;
+  std::vector<std::pair<std::int32_t, std::int32_t>> declared;  // icon, name
+  for (const CodeNode& n : trees_[kGlobal].nodes)
+    if (n.element_id == element::kIcon && n.data_group == static_cast<int>(Group::Picture) && n.data_index >= 0 &&
+        n.name >= 0 && static_cast<std::size_t>(n.name) < records_.texts.size()) {
+      icons_by_bytes[records_.texts[n.name][0]].insert(n.data_index);
+      declared.push_back({n.data_index, n.name});
+    }
+  for (auto [icon, name] : declared) {
+    const std::string& bytes = records_.texts[name][0];
+    std::string word = FirstBlockUtf8(name), back;
+    if (icons_by_bytes[bytes].size() == 1 && IsPlainWord(word) &&
+        Utf8ToCodePage(word, records_.blocks[0].second, back) && back == bytes)
+      names.emplace(static_cast<std::uint32_t>(icon), word);
+  }
+  return names;
+}
+
+// Characters in a UTF-8 text, for lining up columns.
+std::size_t Glyphs(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+void Dumper::MapRecord(std::uint32_t width, std::uint32_t height, const std::uint8_t* cells,
+                       const std::map<std::uint32_t, std::string>& names, std::string& text) const {
+  // Short keys for the icons the map uses: a prefix of the icon's name, or
+  // i and the index for icons without one.
+  std::map<std::uint32_t, std::string> keys;
+  std::set<std::string> used;
+  const std::size_t count = std::size_t{width} * height;
+  std::size_t key_width = 1;
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::uint32_t icon = ReadU32(cells + c * 8);
+    if (keys.count(icon)) continue;
+    auto named = names.find(icon);
+    const std::string base = named != names.end() ? named->second : "i" + std::to_string(icon);
+    std::string key;
+    for (std::size_t length = named != names.end() ? 1 : base.size(); length <= base.size() && key.empty(); ++length) {
+      const bool inside_character = length < base.size() && (static_cast<std::uint8_t>(base[length]) & 0xC0) == 0x80;
+      if (!inside_character && !used.count(base.substr(0, length))) key = base.substr(0, length);
+    }
+    for (int n = 2; key.empty(); ++n)
+      if (!used.count(base + "_" + std::to_string(n))) key = base + "_" + std::to_string(n);
+    used.insert(key);
+    key_width = std::max(key_width, Glyphs(key));
+    keys.emplace(icon, std::move(key));
+  }
+  text += "map width " + std::to_string(width) + " height " + std::to_string(height) + "\n";
+  int in_line = 0;
+  for (const auto& [icon, key] : keys) {
+    if (in_line == 0) text += "  icons";
+    auto named = names.find(icon);
+    text += " " + key + "=" + (named != names.end() ? named->second : std::to_string(icon));
+    if (++in_line == 8) text += "\n", in_line = 0;
+  }
+  if (in_line != 0) text += "\n";
+  for (std::uint32_t y = height; y-- > 0;) {
+    text += "  row";
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::string& key = keys.at(ReadU32(cells + (std::size_t{y} * width + x) * 8));
+      text += " " + key + std::string(key_width - Glyphs(key), ' ');
+    }
+    while (text.back() == ' ') text.pop_back();
+    text += "\n";
+  }
+  static constexpr struct {
+    const char* name;
+    int shift;
+    std::uint32_t mask;
+  } kFields[] = {{"n1", 0, 1023}, {"n2", 10, 1023}, {"n3", 20, 127}, {"f1", 27, 1},
+                 {"f2", 28, 1},   {"f3", 29, 1},    {"f4", 30, 1},   {"f5", 31, 1}};
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::uint32_t value = ReadU32(cells + c * 8 + 4);
+    if (value == 0) continue;
+    text += "  cell " + std::to_string(c % width) + " " + std::to_string(c / width);
+    for (const auto& field : kFields) {
+      const std::uint32_t v = (value >> field.shift) & field.mask;
+      if (v == 0) continue;
+      text += std::string(" ") + field.name;
+      if (field.mask != 1) text += " " + std::to_string(v);
+    }
+    text += "\n";
+  }
+}
+
+// Maps as rows of icons, when every record fits its group exactly and names
+// icons that exist (a cell past the icons would not build back).
+bool Dumper::MapsAsText(std::string& text) const {
+  ByteReader in(layout_.GroupData(Group::Map));
+  const std::uint32_t count = layout_.Entry(Group::Map).count;
+  const std::uint32_t icon_count = layout_.Entry(Group::Picture).count;
+  if (count == 0) return false;
+  const std::map<std::uint32_t, std::string> names = IconNames();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t width = 0, height = 0;
+    if (!in.U32(width) || !in.U32(height) || width == 0 || height == 0) return false;
+    const std::uint64_t cells = std::uint64_t{width} * height;
+    if (cells > static_cast<std::uint64_t>(kMaxMapCells) || !in.Has(cells * 8)) return false;
+    const std::uint8_t* first = in.Here();
+    for (std::uint64_t c = 0; c < cells; ++c)
+      if (ReadU32(first + c * 8) >= icon_count) return false;
+    in.Skip(cells * 8);
+    MapRecord(width, height, first, names, text);
+  }
+  return in.Remaining() == 0;
+}
+
+// Sprites as PNG sheets, on the same terms as icons: every picture must
+// repack to its very bytes, and the sheet must read back to its pixels.
+bool Dumper::SpritesAsFiles(std::string& text) {
+  if (!write_picture_) return false;
+  ByteReader in(layout_.GroupData(Group::Sprite));
+  const std::uint32_t count = layout_.Entry(Group::Sprite).count;
+  if (count == 0) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t phases = 0, directions = 0, standing = 0, delay = 0, level = 0;
+    std::uint16_t width = 0, height = 0;
+    double steps = 0;
+    if (!in.U32(phases) || !in.U32(directions) || !in.U32(standing) || !in.U16(width) || !in.U16(height) ||
+        !in.U32(delay) || !in.U32(level) || !in.F64(steps) || !std::isfinite(steps))
+      return false;
+    const std::uint64_t sheet_width = std::uint64_t{phases} * width, sheet_height = std::uint64_t{directions} * height;
+    if (phases == 0 || directions == 0 || width == 0 || height == 0 || sheet_width > kMaxPictureSide ||
+        sheet_height > kMaxPictureSide || sheet_width * sheet_height > kMaxSourcePixels ||
+        std::uint64_t{phases} * directions > in.Remaining() / 4)
+      return false;
+    IndexedImage sheet;
+    sheet.width = static_cast<std::int32_t>(sheet_width);
+    sheet.height = static_cast<std::int32_t>(sheet_height);
+    sheet.pixels.resize(sheet_width * sheet_height);
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height);
+    for (std::uint32_t d = 0; d < directions; ++d)
+      for (std::uint32_t p = 0; p < phases; ++p) {
+        std::uint32_t size = 0;
+        if (!in.U32(size) || !in.Has(size)) return false;
+        std::span<const std::uint8_t> record(in.Here(), size);
+        in.Skip(size);
+        TileUnpackResult unpacked = TileUnpack(pixels, record, pixels.size(), width);
+        if (!unpacked.ok || unpacked.consumed != size) return false;
+        std::vector<std::uint8_t> repacked = TilePack(pixels, width);
+        if (!std::equal(repacked.begin(), repacked.end(), record.begin(), record.end())) return false;
+        PutSheetCell(sheet, static_cast<int>(phases), static_cast<int>(directions), static_cast<int>(p),
+                     static_cast<int>(d), pixels);
+      }
+    std::vector<std::uint8_t> png;
+    IndexedImage back;
+    std::string error;
+    if (!WritePngImage(sheet, png) || !ReadPngImage(png, back, error) || back.pixels != sheet.pixels) return false;
+    std::string name = write_picture_(Group::Sprite, i, png);
+    if (name.empty()) return false;
+    text += "sprite file " + source::QuoteString(name) + " phases " + std::to_string(phases) + " directions " +
+            std::to_string(directions);
+    if (standing != 1) text += " standing " + std::to_string(standing);
+    if (delay != 55) text += " delay " + std::to_string(delay);
+    if (level != 1000) text += " level " + std::to_string(static_cast<std::int32_t>(level));
+    if (steps != 8) text += " steps " + FormatNumber(steps);
+    text += "\n";
+  }
+  return in.Remaining() == 0;
+}
+
+void Dumper::MapsAndSprites() {
+  std::string maps, sprites;
+  if (MapsAsText(maps)) {
+    out_ << "\n# Maps: rows top first; cell X Y counts from the bottom left.\n" << maps;
+    readable_groups_.insert(static_cast<int>(Group::Map));
+  }
+  if (readable_ == Readable::All && SpritesAsFiles(sprites)) {
+    out_ << "\n# Sprites: phases left to right, directions top to bottom.\n" << sprites;
+    readable_groups_.insert(static_cast<int>(Group::Sprite));
+  }
+}
+
 void Dumper::Groups() {
   bool any = false;
   for (int g = 0; g < kGroupCount; ++g) {
@@ -530,7 +724,8 @@ void Dumper::Groups() {
     bool structured = group == Group::Global || group == Group::Local || group == Group::Program ||
                       (group == Group::Real && records_.numbers_ok) ||
                       (group == Group::Bool && records_.booleans_ok) ||
-                      (group == Group::Text && records_.texts_ok) || media_files_.count(g) > 0;
+                      (group == Group::Text && records_.texts_ok) || media_files_.count(g) > 0 ||
+                      readable_groups_.count(g) > 0;
     std::string line;
     if (!structured && !layout_.groups[g].empty()) {
       std::vector<std::uint8_t> bytes(layout_.groups[g].begin(), layout_.groups[g].end());
@@ -565,7 +760,10 @@ bool Dumper::Run(std::string& text, std::string& error) {
   Languages();
   Trees();
   LooseRecords();
-  MediaRecords();
+  if (readable_ != Readable::None) {
+    MediaRecords();
+    MapsAndSprites();
+  }
   Groups();
   text = out_.str();
   return true;
@@ -611,18 +809,24 @@ bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, const DumpP
   };
   std::vector<std::uint8_t> expected(image.begin(), image.end());
   std::string last_problem;
-  for (bool names : {true, false}) {
-    Dumper dumper(layout, keep, keep_picture, names);
-    if (!dumper.Run(text, error)) return false;
-    std::vector<std::uint8_t> rebuilt;
-    SourceError build_error;
-    if (!BuildProgramSource(text, read, rebuilt, build_error)) {
-      last_problem = "line " + std::to_string(build_error.line) + ": " + build_error.message;
-      continue;
+  // The plainest text first; a form that does not build back gives way to
+  // the next, down to every medium as group bytes and references by index.
+  // (A writer that gives a sprite sheet the file name of a picture spoils
+  // that picture; the form without sheets writes the pictures again.)
+  using Readable = Dumper::Readable;
+  for (Readable readable : {Readable::All, Readable::NoSprites, Readable::None})
+    for (bool names : {true, false}) {
+      Dumper dumper(layout, keep, keep_picture, names, readable);
+      if (!dumper.Run(text, error)) return false;
+      std::vector<std::uint8_t> rebuilt;
+      SourceError build_error;
+      if (!BuildProgramSource(text, read, rebuilt, build_error)) {
+        last_problem = "line " + std::to_string(build_error.line) + ": " + build_error.message;
+        continue;
+      }
+      if (rebuilt == expected) return true;
+      last_problem = "the rebuilt image differs";
     }
-    if (rebuilt == expected) return true;
-    last_problem = "the rebuilt image differs";
-  }
   error = "cannot write this image as source (" + last_problem + ")";
   return false;
 }

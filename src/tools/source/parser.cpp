@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "compiler/element_names.h"
 #include "graphics/tile_packer.h"
+#include "graphics/map.h"
 #include "tools/image_writer.h"
 #include "tools/media_files.h"
 #include "startup/image_container.h"
@@ -121,6 +123,12 @@ class Parser {
   bool GroupLine(Cursor& c);
   bool LooseRecord(Cursor& c, Group group);
   bool MediaRecord(Cursor& c, Group group);
+  bool MapRecord(Cursor& c, std::size_t& i);
+  bool MapRow(Cursor& c, std::uint32_t width, std::vector<MapCellAst>& row);
+  bool MapLegend(Cursor& c, std::map<std::string, MapCellAst>& legend);
+  bool MapCellValue(Cursor& c, const MapAst& map, std::uint32_t& cell, std::uint32_t& value);
+  bool MapIcon(Cursor& c, MapCellAst& cell);
+  bool SpriteRecord(Cursor& c);
   bool Function(Cursor& c, std::size_t& i);
   bool Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out);
   bool Node(Cursor& c, int tree, NodeAst& node);
@@ -173,6 +181,8 @@ bool Parser::TopLevel(std::size_t& i) {
   if (w == "boolean") return LooseRecord(c, Group::Bool);
   if (w == "icon") return MediaRecord(c, Group::Picture);
   if (w == "picture") return MediaRecord(c, Group::Backgrnd);
+  if (w == "map") return MapRecord(c, i);
+  if (w == "sprite") return SpriteRecord(c);
   if (w == "function") return Function(c, i);
   int tree = w == "global" ? kGlobal : w == "local" ? kLocal : w == "program" ? kProgram : -1;
   if (tree < 0) return Fail(line.number, head.column, "unknown statement '" + w + "'");
@@ -320,6 +330,232 @@ bool Parser::MediaRecord(Cursor& c, Group group) {
   record.bytes.insert(record.bytes.end(), packed.begin(), packed.end());
   program_.media_records.push_back(std::move(record));
   return Expect(c, "after the file");
+}
+
+// A map: its size, then indented lines: `row`s of icons top row first,
+// `icons` legends of short keys, and `cell X Y` for the cells whose value
+// is not 0. Icon names are resolved by the builder.
+bool Parser::MapRecord(Cursor& c, std::size_t& i) {
+  MediaRecordAst record;
+  record.group = Group::Map;
+  record.at = {c.line->number, c.Column()};
+  if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
+  MapAst map;
+  while (!c.AtEnd()) {
+    const Token* key = c.Peek();
+    if (!c.IsWord("width") && !c.IsWord("height")) return Fail(c, "expected width N or height N");
+    c.Take();
+    std::uint64_t value;
+    if (!Integer(c, value, key->text.c_str())) return false;
+    if (value < 1 || value > static_cast<std::uint64_t>(kMaxMapCells))
+      return Fail(c.line->number, key->column, "a map's " + key->text + " is 1 to " + std::to_string(kMaxMapCells));
+    (key->text == "width" ? map.width : map.height) = static_cast<std::uint32_t>(value);
+  }
+  if (map.width == 0 || map.height == 0) return Fail(c, "a map needs its width N and height N");
+  if (std::uint64_t{map.width} * map.height > static_cast<std::uint64_t>(kMaxMapCells))
+    return Fail(record.at.line, record.at.column, "a map holds at most " + std::to_string(kMaxMapCells) + " cells");
+
+  std::map<std::string, MapCellAst> legend;
+  std::vector<std::vector<MapCellAst>> rows;  // top row first, as written
+  std::map<std::uint32_t, std::uint32_t> values;  // by cell, for the cells given
+  for (; i < lines_.size() && lines_[i].lexed.indent > 0; ++i) {
+    Cursor line{&lines_[i]};
+    const Token& head = line.Take();
+    if (head.kind == TokenKind::Word && head.text == "row") {
+      if (rows.size() == map.height)
+        return Fail(line.line->number, head.column, "the map is " + std::to_string(map.height) + " rows high; this row is one too many");
+      rows.emplace_back();
+      if (!MapRow(line, map.width, rows.back())) return false;
+    } else if (head.kind == TokenKind::Word && head.text == "icons") {
+      if (!MapLegend(line, legend)) return false;
+    } else if (head.kind == TokenKind::Word && head.text == "cell") {
+      std::uint32_t cell = 0, value = 0;
+      if (!MapCellValue(line, map, cell, value)) return false;
+      if (!values.emplace(cell, value).second)
+        return Fail(line.line->number, head.column, "this cell is given twice");
+    } else {
+      return Fail(line.line->number, head.column, "expected row, icons or cell in a map");
+    }
+  }
+  if (rows.size() != map.height)
+    return Fail(record.at.line, record.at.column, "the map is " + std::to_string(map.height) + " rows high but has " +
+                                                      std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows"));
+  // Legend keys are known only now: a row may come before its legend.
+  map.cells.reserve(std::size_t{map.width} * map.height);
+  for (std::size_t r = rows.size(); r-- > 0;)
+    for (MapCellAst& cell : rows[r]) {
+      auto key = cell.index < 0 ? legend.find(cell.name) : legend.end();
+      map.cells.push_back(key != legend.end() ? key->second : std::move(cell));
+    }
+  map.values.assign(map.cells.size(), 0);
+  for (auto [cell, value] : values) map.values[cell] = value;
+  map.record = program_.media_records.size();
+  program_.media_records.push_back(std::move(record));
+  program_.maps.push_back(std::move(map));
+  return true;
+}
+
+// One icon of a row or legend: a name (word or string) or an index.
+bool Parser::MapIcon(Cursor& c, MapCellAst& cell) {
+  const Token* t = c.Peek();
+  if (!t || t->kind == TokenKind::Symbol) return Fail(c, "expected an icon's name or index");
+  cell.at = {c.line->number, t->column};
+  if (t->kind == TokenKind::Number) {
+    std::uint64_t index;
+    if (!ParseUnsigned(t->text, index) || index > 0xFFFFFFFF) return Fail(c, "an icon index is 0 to 4294967295");
+    cell.index = static_cast<std::int64_t>(index);
+  } else {
+    cell.name = t->text;
+  }
+  c.Take();
+  return true;
+}
+
+bool Parser::MapRow(Cursor& c, std::uint32_t width, std::vector<MapCellAst>& row) {
+  while (!c.AtEnd()) {
+    if (row.size() == width)
+      return Fail(c, "this row has more than " + std::to_string(width) + " cells; the map is " +
+                         std::to_string(width) + " wide");
+    row.emplace_back();
+    if (!MapIcon(c, row.back())) return false;
+  }
+  if (row.size() < width)
+    return Fail(c, "this row has " + std::to_string(row.size()) + " cells; the map is " + std::to_string(width) +
+                       " wide");
+  return true;
+}
+
+bool Parser::MapLegend(Cursor& c, std::map<std::string, MapCellAst>& legend) {
+  if (c.AtEnd()) return Fail(c, "icons needs KEY=ICON entries");
+  while (!c.AtEnd()) {
+    const Token* key = c.Peek();
+    if (key->kind != TokenKind::Word || !c.IsSymbol("=", 1)) return Fail(c, "expected KEY=ICON");
+    c.Take();
+    c.Take();
+    MapCellAst icon;
+    if (!MapIcon(c, icon)) return false;
+    if (!legend.emplace(key->text, std::move(icon)).second)
+      return Fail(c.line->number, key->column, "the key '" + key->text + "' is given twice");
+  }
+  return true;
+}
+
+// `cell X Y [n1 N] [n2 N] [n3 N] [f1] ... [f5]`: x from the left, y from the
+// bottom, as programs count cells.
+bool Parser::MapCellValue(Cursor& c, const MapAst& map, std::uint32_t& cell, std::uint32_t& value) {
+  std::uint64_t x, y;
+  const int at = c.Column();
+  if (!Integer(c, x, "cell's x") || !Integer(c, y, "cell's y")) return false;
+  if (x >= map.width || y >= map.height)
+    return Fail(c.line->number, at, "cell " + std::to_string(x) + " " + std::to_string(y) + " is outside the " +
+                                        std::to_string(map.width) + " x " + std::to_string(map.height) + " map");
+  cell = static_cast<std::uint32_t>(y * map.width + x);
+  struct Field {
+    const char* name;
+    int shift;
+    std::uint32_t max;  // 0: a flag
+  };
+  static constexpr Field kFields[] = {{"n1", 0, 1023}, {"n2", 10, 1023}, {"n3", 20, 127}, {"f1", 27, 0},
+                                      {"f2", 28, 0},   {"f3", 29, 0},    {"f4", 30, 0},   {"f5", 31, 0}};
+  std::uint32_t given = 0;
+  while (!c.AtEnd()) {
+    const Token& key = c.Take();
+    const Field* field = nullptr;
+    for (const Field& f : kFields)
+      if (key.kind == TokenKind::Word && key.text == f.name) field = &f;
+    if (!field) return Fail(c.line->number, key.column, "expected n1, n2, n3 or f1 to f5");
+    const std::uint32_t bit = 1u << (field - kFields);
+    if (given & bit) return Fail(c.line->number, key.column, key.text + " is given twice");
+    given |= bit;
+    std::uint64_t number = 1;
+    if (field->max != 0) {
+      const int number_at = c.Column();
+      if (!Integer(c, number, "cell number")) return false;
+      if (number > field->max)
+        return Fail(c.line->number, number_at, "cell number " + key.text.substr(1) + " is 0 to " + std::to_string(field->max));
+    }
+    value |= static_cast<std::uint32_t>(number) << field->shift;
+  }
+  return true;
+}
+
+// A sprite from one PNG or BMP sheet: phases left to right, directions top
+// to bottom, every picture the same size.
+bool Parser::SpriteRecord(Cursor& c) {
+  MediaRecordAst record;
+  record.group = Group::Sprite;
+  record.at = {c.line->number, c.Column()};
+  if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
+  std::uint64_t phases = 1, directions = 1, standing = 1, delay = 55;
+  std::int64_t level = 1000;
+  double steps = 8;
+  const Token* path = nullptr;
+  while (!c.AtEnd()) {
+    const Token& key = c.Take();
+    const std::string& k = key.text;
+    auto count = [&](std::uint64_t& out, std::uint64_t low, std::uint64_t high) {
+      if (!Integer(c, out, k.c_str())) return false;
+      return out >= low && out <= high ? true
+                                       : Fail(c.line->number, key.column, k + " is " + std::to_string(low) + " to " +
+                                                                              std::to_string(high));
+    };
+    if (key.kind != TokenKind::Word) return Fail(c.line->number, key.column, "unexpected '" + k + "'");
+    if (k == "phases" || k == "directions") {
+      if (!count(k == "phases" ? phases : directions, 1, 0x7FFFFFFF)) return false;
+    } else if (k == "standing") {
+      if (!count(standing, 0, 0xFFFFFFFF)) return false;
+    } else if (k == "delay") {
+      if (!count(delay, 0, 0xFFFFFFFF)) return false;
+    } else if (k == "level") {
+      if (!SignedInteger(c, level, "level")) return false;
+      if (level < INT32_MIN || level > INT32_MAX) return Fail(c.line->number, key.column, "level is a 32-bit signed number");
+    } else if (k == "steps") {
+      const Token* t = c.Peek();
+      if (!t || t->kind != TokenKind::Number || !ParseDouble(t->text, steps) || !std::isfinite(steps))
+        return Fail(c, "expected a number of steps per tile");
+      c.Take();
+    } else if (k == "file") {
+      path = c.Peek();
+      if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
+      c.Take();
+    } else {
+      return Fail(c.line->number, key.column, "unknown sprite setting '" + k + "'");
+    }
+  }
+  if (!path) return Fail(c, "a sprite needs file \"PATH\"");
+  const int line = c.line->number, column = path->column;
+  std::vector<std::uint8_t> file;
+  std::string message;
+  if (!read_file_ || !read_file_(path->text, file, message))
+    return Fail(line, column, "cannot read '" + path->text + "': " + message);
+  IndexedImage sheet;
+  if (!ReadImageFileForSource(file, sheet, message)) return Fail(line, column, "'" + path->text + "': " + message);
+  const std::string size = std::to_string(sheet.width) + " x " + std::to_string(sheet.height);
+  if (sheet.width % static_cast<std::int64_t>(phases) != 0 || sheet.height % static_cast<std::int64_t>(directions) != 0)
+    return Fail(line, column, "'" + path->text + "' is " + size + " pixels, which does not split into " +
+                                  std::to_string(phases) + " phases across and " + std::to_string(directions) +
+                                  " directions down");
+  const auto width = static_cast<std::uint32_t>(sheet.width / static_cast<std::int64_t>(phases));
+  const auto height = static_cast<std::uint32_t>(sheet.height / static_cast<std::int64_t>(directions));
+  if (width > 0xFFFF || height > 0xFFFF)
+    return Fail(line, column, "a sprite's pictures are at most 65535 pixels wide and high");
+  PutU32(record.bytes, static_cast<std::uint32_t>(phases));
+  PutU32(record.bytes, static_cast<std::uint32_t>(directions));
+  PutU32(record.bytes, static_cast<std::uint32_t>(standing));
+  PutU16(record.bytes, width);
+  PutU16(record.bytes, height);
+  PutU32(record.bytes, static_cast<std::uint32_t>(delay));
+  PutU32(record.bytes, static_cast<std::uint32_t>(level));
+  PutF64(record.bytes, steps);
+  const int across = static_cast<int>(phases), down = static_cast<int>(directions);
+  for (int d = 0; d < down; ++d)
+    for (int p = 0; p < across; ++p) {
+      std::vector<std::uint8_t> packed = TilePack(SheetCell(sheet, across, down, p, d), width);
+      PutU32(record.bytes, static_cast<std::uint32_t>(packed.size()));
+      record.bytes.insert(record.bytes.end(), packed.begin(), packed.end());
+    }
+  program_.media_records.push_back(std::move(record));
+  return true;
 }
 
 bool Parser::Function(Cursor& c, std::size_t& i) {
