@@ -133,8 +133,26 @@ struct DesktopHost::Impl {
     pressed[lock] = !was_on;
   }
 
+  // The picture area's size: what the program asked for, or what the user
+  // made of it since. The status bar takes its room below it, so the
+  // window grows or shrinks by the bar's height as the bar comes and goes.
+  int wanted_width = 0, wanted_height = 0;
+  void FitWindow() {
+    GdkWindow* gdk_window = window ? gtk_widget_get_window(window) : nullptr;
+    if (!gdk_window || full_screen || wanted_width <= 0 ||
+        (gdk_window_get_state(gdk_window) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)))
+      return;
+    int bar_height = 0;
+    if (status && gtk_widget_get_visible(status)) gtk_widget_get_preferred_height(status, nullptr, &bar_height);
+    gtk_window_resize(GTK_WINDOW(window), wanted_width, wanted_height + bar_height);
+  }
+
   void ShowStatus() {
-    if (status) gtk_widget_set_visible(status, status_wanted && !full_screen);
+    if (!status) return;
+    const bool shown = status_wanted && !full_screen;
+    if (shown == gtk_widget_get_visible(status)) return;
+    gtk_widget_set_visible(status, shown);
+    FitWindow();
   }
 
   void ApplyFullScreen() {
@@ -281,6 +299,10 @@ void OnSize(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (impl->picture && allocation->width == impl->width && allocation->height == impl->height) return;
   impl->ResizePicture(allocation->width, allocation->height);
+  if (impl->wanted_width > 0) {
+    impl->wanted_width = allocation->width;
+    impl->wanted_height = allocation->height;
+  }
   HostEvent e;
   e.type = HostEvent::Type::Resize;
   impl->Push(e);
@@ -638,17 +660,20 @@ void DesktopHost::SetClientSize(int width, int height) {
   Impl& m = *impl_;
   if (!m.window || !m.area || m.full_screen) return;
   GtkWindow* w = GTK_WINDOW(m.window);
-  int window_width = 0, window_height = 0, x = 0, y = 0;
-  gtk_window_get_size(w, &window_width, &window_height);
+  const bool first = m.wanted_width == 0;
+  m.wanted_width = std::max(width, 1);
+  m.wanted_height = std::max(height, 1);
+  if (m.wanted_width == m.width && m.wanted_height == m.height) return;
+  int x = 0, y = 0;
   gtk_window_get_position(w, &x, &y);
-  const int new_width = std::max(window_width - m.width + width, 1);
-  const int new_height = std::max(window_height - m.height + height, 1);
-  if (new_width == window_width && new_height == window_height) return;
   GdkWindow* gdk_window = gtk_widget_get_window(m.window);
   const GdkWindowState state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState(0);
-  if (!(state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED)))
-    gtk_window_move(w, x + (window_width - new_width) / 2, y + (window_height - new_height) / 2);
-  gtk_window_resize(w, new_width, new_height);
+  // Kept on the desktop: a window that grows around its centre must not
+  // lose its top-left corner (and with it the title bar) off the screen.
+  // The first size is the window's own, not a change of it.
+  if (!first && !(state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED)))
+    gtk_window_move(w, std::max(x + (m.width - m.wanted_width) / 2, 0), std::max(y + (m.height - m.wanted_height) / 2, 0));
+  m.FitWindow();
   m.Drain();
 }
 
