@@ -60,9 +60,9 @@ bool ShapeInRange(const SpriteShape& s) {
 
 // Splits all pixels into the pictures, mapped through the colours.
 SpriteLook BuildLook(const SpriteShape& shape, std::span<const std::uint8_t> pixels, const FileColourMap& colours) {
-  SpriteLook look = MakeSpriteLook({static_cast<std::int32_t>(shape.phases), static_cast<std::int32_t>(shape.directions),
-                                    static_cast<std::int32_t>(shape.standing), static_cast<std::int32_t>(shape.delay),
-                                    static_cast<std::int32_t>(shape.level), shape.steps_per_tile});
+  auto i32 = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
+  SpriteLook look = MakeSpriteLook({i32(shape.phases), i32(shape.directions), i32(shape.standing), i32(shape.delay),
+                                    i32(shape.level), shape.steps_per_tile});
   const std::size_t size = static_cast<std::size_t>(shape.PicturePixels());
   for (std::uint64_t p = 0; p < shape.Pictures(); ++p) {
     Picture picture = NewPicture(static_cast<std::int32_t>(shape.width), static_cast<std::int32_t>(shape.height));

@@ -191,13 +191,14 @@ void DrawSprite(std::int32_t index) {
   Picture& picture = data.Pictures()[picture_index];
   DecodePicture(picture);
   const std::int64_t w = picture->Width, h = picture->Height;
-  const std::int64_t x1 = std::max<std::int64_t>(s->PixelX, cx1), x2 = std::min<std::int64_t>(std::int64_t{s->PixelX} + w, cx2);
-  const std::int64_t y1 = std::max<std::int64_t>(s->PixelY, cy1), y2 = std::min<std::int64_t>(std::int64_t{s->PixelY} + h, cy2);
+  const std::int64_t left = s->PixelX, bottom = s->PixelY;
+  const std::int64_t x1 = std::max(left, cx1), x2 = std::min(left + w, cx2);
+  const std::int64_t y1 = std::max(bottom, cy1), y2 = std::min(bottom + h, cy2);
   if (x1 >= x2 || y1 >= y2) return;
 
   const std::uint32_t klass = TransparencyClass(picture);
   std::span<const std::uint8_t> pixels = PixelsOf(picture);
-  const std::uint8_t* source = pixels.data() + (y1 - s->PixelY) * w + (x1 - s->PixelX);
+  const std::uint8_t* source = pixels.data() + (y1 - bottom) * w + (x1 - left);
   DrawByClass(screen.ComposedAt(x1, y1), screen.BufferStride, source, w, x2 - x1, y2 - y1, klass);
   DrawStatusBar(*s, x1, y1, x2, y2);
   MergeDirtyRect({x1, y1, x2 - 1, y2 - 1});
@@ -240,6 +241,11 @@ void TickSprites() {
     }
     AddToDrawList(index);
   }
+  // Sprites whose frame is gone leave the visible list.
+  std::erase_if(w.VisibleList, [](std::int32_t index) {
+    const Sprite* s = SpriteAt(index);
+    return s == nullptr || !s->Visible;
+  });
   // Standing sprites: their standing phases in turn.
   for (std::size_t i = w.StandingList.size(); i-- > 0;) {
     const std::int32_t index = w.StandingList[i];
@@ -296,10 +302,11 @@ void SetSpritePosition(std::int32_t index, double x, double y) {
     s->Direction = direction;
     s->Angle = direction * (kTwoPi / data.DirectionCount);
   }
-  if (!s->Moving) {
+  // A record copied from a moving sprite says it moves but is in no list.
+  if (!s->Moving || !Contains(g_sprite_world.MovingList, index)) {
     s->Moving = 1;
     s->TickCountdown = 1;
-    g_sprite_world.MovingList.push_back(index);
+    AddOnce(g_sprite_world.MovingList, index);
   }
   if (s->Phase < data.StandingPhases && data.PhaseCount > data.StandingPhases) s->Phase = data.StandingPhases - 1;
   // NaN (an unreachable target) counts as no distance: one step.
@@ -413,6 +420,16 @@ void StartSpriteDisplay() {
     StartStandingAnimation(s, i);
     MarkSpriteDirty(i);
   }
+}
+
+void DetachSprite(Sprite& sprite) {
+  sprite.Visible = sprite.Moving = sprite.InDrawList = sprite.InStandingList = 0;
+  sprite.CurrentX = sprite.TargetX;
+  sprite.CurrentY = sprite.TargetY;
+  sprite.PixelX = ToPixels(sprite.CurrentX);
+  sprite.PixelY = ToPixels(sprite.CurrentY);
+  if (sprite.StepsLeft > 0) sprite.StepsLeft = -1;
+  sprite.TickCountdown = 0;
 }
 
 }  // namespace arbor

@@ -63,6 +63,11 @@ void WaitStepEnd(std::int32_t index);
 // visible list and start their standing animation.
 void StartSpriteDisplay();
 
+// A sprite record copied into a new variable (a call's frame) is a sprite
+// of its own, in none of the lists: it starts hidden and standing where its
+// original was going.
+void DetachSprite(Sprite& sprite);
+
 // Ticks between two steps or phase changes for a delay in milliseconds
 // (0 and 1 both act on every tick).
 std::int32_t SpriteTicksPerChange(std::int32_t delay_ms);

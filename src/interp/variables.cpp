@@ -130,12 +130,19 @@ int ReadForm(const RunItem& item) {
   return -1;
 }
 
+// A value pushed into a frame; a sprite there is one of its own.
+template <class K>
+void MakeFresh(typename K::Value& value) {
+  if constexpr (std::is_same_v<K, SpriteKind>) DetachSprite(value);
+}
+
 template <class K>
 void PushInitial() {
   ValueList<typename K::Value>& list = K::List();
   std::int32_t source = OwnItem().param1;
   if (list.Has(source)) {
     typename K::Value copy = list[static_cast<std::size_t>(source)];
+    MakeFresh<K>(copy);
     list.Push(std::move(copy));
   } else {
     list.Push(typename K::Value{});
@@ -147,6 +154,7 @@ void PushList() {
   ValueList<typename K::Value>& list = K::List();
   const RunItem& item = OwnItem();
   typename K::Value value = list.Has(item.param1) ? list[static_cast<std::size_t>(item.param1)] : typename K::Value{};
+  MakeFresh<K>(value);
   for (std::int32_t n = 0; n < item.param2; ++n) list.Push(value);
 }
 
@@ -155,6 +163,7 @@ void PushArgument() {
   typename K::Value value{};
   if constexpr (K::kReturns) value = K::Next();
   else K::Next(value);
+  MakeFresh<K>(value);
   K::List().Push(std::move(value));
 }
 

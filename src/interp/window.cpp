@@ -74,6 +74,7 @@ bool MainRun() {
     if (!host->CreateMainWindow(caption.ToUtf8())) return false;
     g_input.toggles = host->Toggles();
     ShowWorld(*host);
+    StartSpriteDisplay();
     host->StartTicks(rt.startup.TimerPeriod);
   }
   RunProgram();

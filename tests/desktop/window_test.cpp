@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/palette.h"
 #include "support/fixtures.h"
 #include "x_client.h"
 
@@ -206,6 +207,47 @@ TEST(DesktopWindow, ACloseRequestEndsTheProgramWithItsExitCode) {
   ASSERT_TRUE(code) << "the program did not end; output: " << arbor.Out() << "; errors: " << arbor.Err();
   EXPECT_EQ(*code, 7) << arbor.Err();
   EXPECT_EQ(arbor.Err(), "");
+}
+
+// The picture area takes the main map's size (the default 15 x 10 cells of
+// see-through icons here) and shows what the program draws.
+TEST(DesktopWindow, ThePictureAreaShowsTheDrawnBackground) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
+  do
+    FillRectangle
+      255
+      0
+      0
+      7.5
+      10
+    WhileLoop
+      WhileCondition
+        True
+      LoopBody
+        WaitCommand
+          1
+)");
+  Arbor arbor(dir, {"run", source});
+  test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  const PaletteEntry& red = StandardPalette()[ColourToIndex(255)];
+  const std::uint32_t want = std::uint32_t{red.red} << 16 | std::uint32_t{red.green} << 8 | red.blue;
+  const PaletteEntry& black = StandardPalette()[kBlack];
+  const std::uint32_t background = std::uint32_t{black.red} << 16 | std::uint32_t{black.green} << 8 | black.blue;
+  // The picture comes with the next refreshes.
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (x.PixelAt(w, 100, 100) != want && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int width = 0, height = 0;
+  x.Size(w, width, height);
+  EXPECT_EQ(width, 480);
+  EXPECT_GE(height, 320);
+  EXPECT_EQ(x.PixelAt(w, 100, 100), want);       // the left half is drawn
+  EXPECT_EQ(x.PixelAt(w, 400, 100), background);  // the right half is not
+  x.RequestClose(w);
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }
 
 // Without a display the start ends with 252, after the program has been

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
@@ -107,6 +108,21 @@ void XClient::RequestClose(WindowId w) const {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, w, False, NoEventMask, &e);
   XSync(d, False);
+}
+
+void XClient::Size(WindowId w, int& width, int& height) const {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(D(display_), w, &attributes);
+  width = attributes.width;
+  height = attributes.height;
+}
+
+std::uint32_t XClient::PixelAt(WindowId w, int x, int y) const {
+  XImage* image = XGetImage(D(display_), w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFu;
+  const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return pixel;
 }
 
 }  // namespace arbor::test

@@ -27,6 +27,10 @@ class XClient {
   // Presses and releases each chord; the keys of a chord (X key symbol
   // names such as "Shift_L", "a") are held together.
   void Type(const std::vector<std::vector<std::string>>& chords) const;
+  // The window's size, and the colour of one of its pixels as 0xRRGGBB
+  // (what the screen shows there).
+  void Size(WindowId w, int& width, int& height) const;
+  std::uint32_t PixelAt(WindowId w, int x, int y) const;
   // What a window manager sends when the user clicks the close button.
   void RequestClose(WindowId w) const;
 

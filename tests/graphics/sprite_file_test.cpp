@@ -2,7 +2,9 @@
 // header range, short table or short pixel data is refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/sprite_file.h"
@@ -23,6 +25,8 @@ SpriteLook SampleLook(std::int32_t width = 5, std::int32_t height = 3) {
     Picture p = NewPicture(width, height);
     std::span<std::uint8_t> px = WritablePixels(p);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 7 + k * 13) % 224);
+    px[0] = kTransparent;
+    px[1] = kShadow;
     look->Pictures()[k] = p;
   }
   return look;
@@ -91,8 +95,8 @@ TEST_F(SpriteFileTest, PicturesOfOtherSizesTakePictureZerosSize) {
 }
 
 TEST_F(SpriteFileTest, UnpackedFilesAndTheirOwnColours) {
-  // Raw pixels with a table of 10 colours: 0 and 1 stay transparent and
-  // shadow whatever the file says; 2 is pure red in this file.
+  // Raw pixels with a table of 10 colours: 0 stays transparent whatever the
+  // file says; 1 is the shadow only in tables as long as the palette's.
   Bytes file;
   for (char c : std::string("VUZE")) file.push_back(static_cast<std::uint8_t>(c));
   PutU32(file, 1), PutU32(file, 1), PutU32(file, 1);
@@ -106,7 +110,7 @@ TEST_F(SpriteFileTest, UnpackedFilesAndTheirOwnColours) {
   SpriteLook look = read.look;
   const Bytes px = PixelsOfPicture(look, 0);
   EXPECT_EQ(px[0], kTransparent);
-  EXPECT_EQ(px[1], kShadow);
+  EXPECT_EQ(px[1], TrueColourToIndex(0x56, 0x34, 0x12));
   EXPECT_EQ(px[2], TrueColourToIndex(0, 0, 255));
   EXPECT_EQ(colours_[200], 223);  // past the table
 }

@@ -125,12 +125,14 @@ TEST_F(SpriteWorldTest, NoStepsPerTileJumpsAndHiddenSpritesMoveAtOnce) {
 
 TEST_F(SpriteWorldTest, TargetsThatAreNoNumbersNeverOverflowTheSteps) {
   const std::int32_t s = Add({});
-  for (double x : {std::nan(""), 1e300, -INFINITY}) {
+  for (double x : {std::nan(""), 1e300, -HUGE_VAL}) {
     SetSpritePosition(s, x, 0);
     for (int i = 0; i < 3; ++i) TickSprites();
-    EXPECT_GE(At(s).Direction, 0);
+    EXPECT_GE(At(s).StepsLeft, -1) << x;
+    EXPECT_GE(At(s).Direction, 0) << x;
+    SetSpriteVisible(s, false);  // back home at once
     SetSpritePosition(s, 0, 0);
-    while (At(s).Moving) TickSprites();
+    SetSpriteVisible(s, true);
   }
 }
 
@@ -203,6 +205,7 @@ TEST_F(SpriteWorldTest, StaleIndicesAreDropped) {
   TickSprites();
   EXPECT_TRUE(g_sprite_world.MovingList.empty());
   EXPECT_TRUE(g_sprite_world.StandingList.empty());
+  EXPECT_TRUE(g_sprite_world.VisibleList.empty());
   AddToDrawList(s);
   EXPECT_TRUE(g_sprite_world.DrawList.empty());
   DrawSprite(s);
