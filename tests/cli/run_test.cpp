@@ -2,6 +2,8 @@
 // exit codes a user sees.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/fixtures.h"
 #include "support/run_arbor.h"
 
@@ -57,6 +59,23 @@ TEST(ArborRun, ProgramsAndDamagedFiles) {
   }
 }
 
+// The screen is written when the program ends; a file that cannot be
+// written is reported and leaves the program's exit code alone.
+TEST(ArborRun, TheScreenshotIsWrittenOrItsFailureReported) {
+  test::TempDir dir;
+  const std::string path = dir.Write("image.img", test::MinimalProgram().Build());
+  test::RunResult written = RunArbor({"run", path, "--headless", "--screenshot", dir.Path() + "/screen.png"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(written.err, "");
+  std::ifstream png(dir.Path() + "/screen.png", std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  test::RunResult failed = RunArbor({"run", path, "--headless", "--screenshot", dir.Path() + "/no/such/screen.png"});
+  EXPECT_EQ(failed.exit_code, 0);
+  EXPECT_NE(failed.err.find("cannot write the screenshot"), std::string::npos) << failed.err;
+}
+
 TEST(ArborRun, MissingFileIsReported) {
   test::RunResult r = RunArbor({"run", "/nonexistent/game.exe"});
   EXPECT_EQ(r.exit_code, 251);
@@ -96,6 +115,8 @@ TEST(ArborCommandLine, HelpAndErrors) {
       {{"run", "x.exe", "--colour"}, 2, "", "unknown option '--colour'"},
       {{"run", "x.exe", "--language", "klingon"}, 2, "", "not a language"},
       {{"run", "x.exe", "--memory-limit", "lots"}, 2, "", "--memory-limit"},
+      {{"run", "x.exe", "--screenshot", "s.png"}, 2, "", "--screenshot works only with --headless"},
+      {{"run", "x.exe", "--headless", "--screenshot"}, 2, "", "--screenshot needs a file"},
   };
   for (const Case& c : cases) {
     test::RunResult r = RunArbor(c.args);
