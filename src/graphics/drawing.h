@@ -57,5 +57,8 @@ PaletteIndex BackgroundPixel(std::int64_t x, std::int64_t y);
 // Pictures and icons cut from the composed screen.
 Picture PictureFromScreen(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
 Icon IconFromScreen(std::int64_t x, std::int64_t y);
+// What the desktop shows under the picture area becomes the background
+// (the window hidden meanwhile); black where it cannot be read.
+void CaptureDesktopIntoBackground();
 
 }  // namespace arbor

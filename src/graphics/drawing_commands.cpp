@@ -235,43 +235,6 @@ void IconFromScreenFunction(Icon& out) {
   out = IconFromScreen(x, y);
 }
 
-// ---- Desktop capture ----
-
-constexpr std::int32_t kCaptureWaitTicks = 9;
-
-void CaptureDesktopCommand() {
-  ScreenState& s = g_screen;
-  if (!s.HasBuffers()) return;
-  Host* host = CurrentHost();
-  // The picture area as the window shows it; before the first layout, the
-  // buffer's own size.
-  const int width = s.OutputWidth > 0 ? s.OutputWidth : s.BufferWidth;
-  const int height = s.OutputHeight > 0 ? s.OutputHeight : s.BufferHeight;
-  std::vector<std::uint8_t> rgb;
-  bool captured = false;
-  if (host != nullptr) {
-    host->ShowMainWindow(false);
-    WaitTicks(kCaptureWaitTicks);
-    captured = host->CaptureDesktop(s.OffsetX, s.OffsetY, width, height, rgb);
-  }
-  // Anything short of the full picture reads as black.
-  if (!captured || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
-    rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-  const ColourCubeTable& cube = ColourCube();
-  for (std::int64_t y = 0; y < s.BufferHeight; ++y) {
-    // Captured rows run from the top; the nearest one for this buffer row.
-    const std::int64_t source_row = (s.BufferHeight - 1 - y) * height / s.BufferHeight;
-    std::uint8_t* out = s.BackgroundAt(0, y);
-    for (std::int64_t x = 0; x < s.BufferWidth; ++x) {
-      const std::int64_t source_column = x * width / s.BufferWidth;
-      const std::uint8_t* p = rgb.data() + (source_row * width + source_column) * 3;
-      out[x] = cube[(p[2] >> 2) * 4096 + (p[1] >> 2) * 64 + (p[0] >> 2)];
-    }
-  }
-  MarkAllDirty();
-  if (host != nullptr) host->ShowMainWindow(true);
-}
-
 // ---- Recipes ----
 
 constexpr Kind N = Kind::Number, B = Kind::Boolean, T = Kind::Text, P = Kind::Picture;
@@ -338,6 +301,42 @@ bool CompilePictureFromScreen(int node) {
 
 }  // namespace
 
+void CaptureDesktopIntoBackground() {
+  constexpr std::int32_t kWaitTicks = 9;  // for the desktop to repaint where the window was
+  ScreenState& s = g_screen;
+  if (!s.HasBuffers()) return;
+  if (s.BackgroundLayer.size() < static_cast<std::size_t>(s.BufferStride) * static_cast<std::size_t>(s.BufferHeight))
+    return;
+  Host* host = CurrentHost();
+  // The picture area as the window shows it; before the first layout, the
+  // buffer's own size.
+  const int width = s.OutputWidth > 0 ? s.OutputWidth : s.BufferWidth;
+  const int height = s.OutputHeight > 0 ? s.OutputHeight : s.BufferHeight;
+  std::vector<std::uint8_t> rgb;
+  bool captured = false;
+  if (host != nullptr) {
+    host->ShowMainWindow(false);
+    WaitTicks(kWaitTicks);
+    captured = host->CaptureDesktop(s.OffsetX, s.OffsetY, width, height, rgb);
+  }
+  // Anything short of the full picture reads as black.
+  if (!captured || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+  const ColourCubeTable& cube = ColourCube();
+  for (std::int64_t y = 0; y < s.BufferHeight; ++y) {
+    // Captured rows run from the top; the nearest one for this buffer row.
+    const std::int64_t source_row = (s.BufferHeight - 1 - y) * height / s.BufferHeight;
+    std::uint8_t* out = s.BackgroundAt(0, y);
+    for (std::int64_t x = 0; x < s.BufferWidth; ++x) {
+      const std::int64_t source_column = x * width / s.BufferWidth;
+      const std::uint8_t* p = rgb.data() + (source_row * width + source_column) * 3;
+      out[x] = cube[(p[2] >> 2) * 4096 + (p[1] >> 2) * 64 + (p[0] >> 2)];
+    }
+  }
+  MarkAllDirty();
+  if (host != nullptr) host->ShowMainWindow(true);
+}
+
 void RegisterDrawingRecipes(RecipeBook& book) {
   auto special = [](Recipe& r, bool (*compile)(int)) {
     r = {RecipeType::Special};
@@ -354,7 +353,7 @@ void RegisterDrawingRecipes(RecipeBook& book) {
   special(book.Command(341), CompileDrawBall);
   special(book.Command(367), CompileDrawText);
   special(book.Command(387), CompileDrawPicture);
-  book.Command(133) = {RecipeType::Plain, CaptureDesktopCommand};
+  book.Command(133) = {RecipeType::Plain, CaptureDesktopIntoBackground};
 
   book.Command(768) = {RecipeType::OneOperand, SetTextCentreWidth, {}, N};
   book.Function(N, 768) = {RecipeType::Plain, TextCentreWidthNumber};

@@ -307,6 +307,32 @@ TEST_F(DrawingTest, ScreenPicturesAndIcons) {
   EXPECT_EQ(BackgroundPixel(3, 128), kTransparent);
 }
 
+// Shows half-size pictures of the desktop: the top row red, the rest white.
+class CapturingHost : public HeadlessHost {
+ public:
+  std::vector<bool> shown;
+  void ShowMainWindow(bool on) override { shown.push_back(on); }
+  bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) override {
+    rgb.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    for (int i = 0; i < width; ++i) rgb[i * 3 + 1] = rgb[i * 3 + 2] = 0;
+    return true;
+  }
+};
+
+TEST_F(DrawingTest, CaptureScalesTheDesktopIntoTheBackground) {
+  CapturingHost desktop;
+  SetHost(&desktop);
+  g_screen.OutputWidth = g_screen.OutputHeight = 64;
+  CaptureDesktopIntoBackground();
+  EXPECT_EQ(desktop.shown, (std::vector<bool>{false, true}));
+  // The top row of the capture covers the top two rows of the buffer.
+  EXPECT_EQ(Count(2), 2 * 128);
+  EXPECT_EQ(At(0, 127), 2);
+  EXPECT_EQ(At(127, 126), 2);
+  EXPECT_EQ(Count(kWhite), 126 * 128);
+  EXPECT_EQ(DirtyCells().size(), 16u);
+}
+
 // ---- Text ----
 
 TEST(TextRender, LinesAsCoverage) {
