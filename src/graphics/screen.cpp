@@ -18,9 +18,10 @@ ScreenState g_screen;
 namespace {
 
 constexpr std::int32_t kRefreshTicks = 4;
-// Three buffers of this many pixels are the most a main map may take; a
-// larger map is treated as memory the player cannot get.
-constexpr std::int64_t kMaxBufferPixels = std::int64_t{1} << 28;
+// Buffers of this many pixels (the background and the composed picture,
+// 64 MiB each) are the most a main map may take; a larger map is treated
+// as memory the player cannot get.
+constexpr std::int64_t kMaxBufferPixels = std::int64_t{1} << 26;
 
 Map& MainMap() { return g_values->maps[0]; }
 
@@ -246,7 +247,6 @@ void SizeBuffers(std::int32_t cells_wide, std::int32_t cells_high) {
   s.CellRowBytes = kIconSize * s.BufferStride;
   const std::size_t pixels = static_cast<std::size_t>(width * height);
   s.ComposedBuffer.resize(pixels);
-  s.TextScratch.resize(pixels);
   s.DirtyCells.assign(static_cast<std::size_t>(cells_wide) * static_cast<std::size_t>(cells_high), 0);
   if (size_changed) s.BackgroundLayer.assign(pixels, kBlack);
 }

@@ -35,7 +35,6 @@ struct ScreenState {
   std::int32_t CellRowBytes = 0;   // bytes of one row of cells
   std::vector<std::uint8_t> BackgroundLayer;
   std::vector<std::uint8_t> ComposedBuffer;
-  std::vector<std::uint8_t> TextScratch;  // working memory of the text command
   std::vector<std::uint8_t> DirtyCells;   // one byte per main-map cell, row 0 first
 
   // The changed part of the composed buffer; y counted from the top (window
