@@ -1,6 +1,7 @@
 // arbor build and arbor dump end to end, and arbor run on source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -99,6 +100,24 @@ TEST(ArborConsole, ReadsAndWritesInTheLanguagesCodePage) {
   test::RunResult r = test::RunArbor({"run", source, "--headless", "--language", "cs"}, {}, "žluťoučký kůň\r\nsecond\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "ŽLUŤOUČKÝ KŮŇ|second");
+}
+
+}  // namespace
+}  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// The demo that scripts/run shows: it builds from its source and pictures,
+// takes its scripted walk without a display and leaves its screen.
+TEST(ArborDemo, RunsHeadlessThroughItsWalk) {
+  test::TempDir dir;
+  const std::string demo = std::string(ARBOR_SOURCE_DIR) + "/examples/demo";
+  test::RunResult r = test::RunArbor({"run", demo + "/demo.arb", "--headless", "--ticks", "120", "--input",
+                                      demo + "/walk.input", "--screenshot", dir.Path() + "/demo.png"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/demo.png"));
 }
 
 }  // namespace
