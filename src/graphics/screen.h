@@ -91,8 +91,8 @@ void Refresh();
 void RefreshTick();
 
 // A running loop refreshes the display on every tick after the first one
-// it sees, instead of every fourth: after each round it looks whether the
-// countdown moved.
+// it sees, instead of every fourth: whenever it has looked at the messages
+// it looks whether the countdown moved.
 class LoopRefresh {
  public:
   void AfterRound() {

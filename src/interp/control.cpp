@@ -34,8 +34,7 @@ void WhileLoop() {
       BreakFlags &= ~kBreakLoop;
       return;
     }
-    PollMessages();
-    refresh.AfterRound();
+    if (PollMessages()) refresh.AfterRound();
     RunPointer = condition;
   }
 }
@@ -52,8 +51,7 @@ void RepeatLoop() {
       BreakFlags &= ~kBreakLoop;
       return;
     }
-    PollMessages();
-    refresh.AfterRound();
+    if (PollMessages()) refresh.AfterRound();
   }
   RunPointer = body;
   SkipNext();

@@ -45,15 +45,16 @@ void RunProgram() {
   RunNextCommand();
 }
 
-void PollMessages() {
-  if (--LoopTimeSlice > 0) return;
+bool PollMessages() {
+  if (--LoopTimeSlice > 0) return false;
   LoopTimeSlice = kLoopTimeSlice;
-  if (TakeQuitRequest() || !TimerPending()) return;
+  if (TakeQuitRequest() || !TimerPending()) return true;
   PumpMessages(false);
   while (Paused && BreakFlags == 0) {
     RunFrameRoutine();
     PumpMessages(true);
   }
+  return true;
 }
 
 }  // namespace arbor

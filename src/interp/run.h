@@ -109,6 +109,8 @@ void NoOperation();
 void RunProgram();
 
 // Every 50 rounds of a loop: lets a due tick run (and waits while paused).
-void PollMessages();
+// True in those rounds: only then can a loop see the display's refresh
+// countdown move (a wait in the body refreshes by itself).
+bool PollMessages();
 
 }  // namespace arbor

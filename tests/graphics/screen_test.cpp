@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "interp/waits.h"
 #include "startup/runtime.h"
+#include "support/program_runner.h"
 
 namespace arbor {
 namespace {
@@ -171,6 +172,51 @@ TEST_F(ScreenTest, AssigningTheMainMapResizesTheScreen) {
   EXPECT_EQ(*g_screen.BackgroundAt(5, 5), kBlack);  // new size: black
   EXPECT_EQ(host_.ClientWidth(), 160);
   EXPECT_EQ(host_.ClientHeight(), 128);
+}
+
+}  // namespace
+}  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// A loop that draws all the time shows its picture on every tick after the
+// first one it sees, not only on every fourth; a wait shows it at once.
+TEST(ScreenRefresh, LoopsShowEveryTickAndWaitsAtOnce) {
+  constexpr const char* kBusy = R"(function main
+  NumberVariable i = 0
+  do
+    RepeatLoop
+      RepeatCount
+        1000
+      LoopBody
+        NumberVariable i
+          Add
+            NumberVariable i
+            1
+        DrawPoint
+          255
+          1
+          1
+          1
+)";
+  test::ProgramRun busy(kBusy);
+  ASSERT_TRUE(busy.ok()) << busy.error();
+  // 1000 rounds look at the messages 20 times, a tick each time.
+  EXPECT_GE(busy.host().PictureUpdates(), 18);
+
+  test::ProgramRun waiting(R"(function main
+  do
+    DrawPoint
+      255
+      1
+      1
+      1
+    WaitCommand
+      0
+)");
+  ASSERT_TRUE(waiting.ok()) << waiting.error();
+  EXPECT_GE(waiting.host().PictureUpdates(), 2);  // the whole picture at the start, then the point
 }
 
 }  // namespace

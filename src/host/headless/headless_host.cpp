@@ -102,6 +102,7 @@ void HeadlessHost::ResizeClient(int width, int height) {
 void HeadlessHost::ClearClient() { std::fill(client_.begin(), client_.end(), 0u); }
 
 void HeadlessHost::ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) {
+  ++picture_updates_;
   // Only the part inside the client area shows.
   const int x1 = std::max(x, 0), y1 = std::max(y, 0);
   const int x2 = std::min(x + width, width_), y2 = std::min(y + height, height_);

@@ -58,6 +58,7 @@ class HeadlessHost : public Host {
   void SetScreenshotPath(std::string path) { screenshot_path_ = std::move(path); }
   bool WriteScreenshot(const std::string& path, std::string& error) const;
   const std::vector<std::uint32_t>& ClientPixels() const { return client_; }
+  int PictureUpdates() const { return picture_updates_; }  // ShowPixels calls so far
 
   // For tests.
   const std::string& Caption() const { return caption_; }
@@ -85,6 +86,7 @@ class HeadlessHost : public Host {
   int width_ = 480, height_ = 320;
   std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
   std::string screenshot_path_;
+  int picture_updates_ = 0;
   int pointer_x_ = 0, pointer_y_ = 0;
   ToggleStates toggles_;
   std::string print_dir_;
