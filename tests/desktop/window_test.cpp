@@ -246,6 +246,14 @@ TEST(DesktopWindow, ThePictureAreaShowsTheDrawnBackground) {
   EXPECT_GE(height, 320);
   EXPECT_EQ(x.PixelAt(w, 100, 100), want);       // the left half is drawn
   EXPECT_EQ(x.PixelAt(w, 400, 100), background);  // the right half is not
+  // Twice the size (and 4 pixels more): the picture follows at zoom 2,
+  // centred, so the left half now reaches past x = 400.
+  x.Resize(w, 964, 644);
+  while (x.PixelAt(w, 400, 100) != want && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(x.PixelAt(w, 400, 100), want);
+  EXPECT_EQ(x.PixelAt(w, 600, 100), background);
+  EXPECT_EQ(x.PixelAt(w, 0, 0), 0u);  // the margin
   x.RequestClose(w);
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }

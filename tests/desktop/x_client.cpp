@@ -117,6 +117,11 @@ void XClient::Size(WindowId w, int& width, int& height) const {
   height = attributes.height;
 }
 
+void XClient::Resize(WindowId w, int width, int height) const {
+  XResizeWindow(D(display_), w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(D(display_), False);
+}
+
 std::uint32_t XClient::PixelAt(WindowId w, int x, int y) const {
   XImage* image = XGetImage(D(display_), w, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 0xFFFFFFFFu;

@@ -31,6 +31,8 @@ class XClient {
   // (what the screen shows there).
   void Size(WindowId w, int& width, int& height) const;
   std::uint32_t PixelAt(WindowId w, int x, int y) const;
+  // What the user does by dragging the window's border.
+  void Resize(WindowId w, int width, int height) const;
   // What a window manager sends when the user clicks the close button.
   void RequestClose(WindowId w) const;
 
