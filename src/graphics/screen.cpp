@@ -84,6 +84,7 @@ void PropagateFrom(std::int32_t first_cell, std::vector<std::int32_t>& pending) 
         for (std::int64_t x = x1; x <= x2; ++x) {
           std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(x, y))];
           if (flag == kSeen) continue;
+          if (!flag) ++s.DirtyCount;
           flag = kDirty;
           pending.push_back(CellIndex(x, y));
         }
@@ -122,6 +123,7 @@ void ComposeIcons() {
     std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(cell)];
     if (!flag) continue;
     flag = 0;
+    --s.DirtyCount;
     const int x = cell % s.CellsWide, y = cell / s.CellsWide;
     Icon& icon = map->At(x, y).icon;
     const std::uint32_t klass = TransparencyClass(icon);
@@ -248,6 +250,7 @@ void SizeBuffers(std::int32_t cells_wide, std::int32_t cells_high) {
   const std::size_t pixels = static_cast<std::size_t>(width * height);
   s.ComposedBuffer.resize(pixels);
   s.DirtyCells.assign(static_cast<std::size_t>(cells_wide) * static_cast<std::size_t>(cells_high), 0);
+  s.DirtyCount = 0;
   if (size_changed) s.BackgroundLayer.assign(pixels, kBlack);
 }
 
@@ -277,7 +280,10 @@ void MarkDirtyCell(std::int64_t cell_x, std::int64_t cell_y) {
   ScreenState& s = g_screen;
   if (cell_x < 0 || cell_y < 0 || cell_x >= s.CellsWide || cell_y >= s.CellsHigh) return;
   std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(cell_x, cell_y))];
-  if (!flag) flag = kDirty;
+  if (!flag) {
+    flag = kDirty;
+    ++s.DirtyCount;
+  }
 }
 
 void MarkDirtyPixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
@@ -294,6 +300,7 @@ void MarkDirtyPixels(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
 void MarkAllDirty() {
   for (std::uint8_t& flag : g_screen.DirtyCells)
     if (!flag) flag = kDirty;
+  g_screen.DirtyCount = static_cast<std::int64_t>(g_screen.DirtyCells.size());
 }
 
 void MergeDirtyRect(const PixelRect& rect) {
@@ -359,12 +366,15 @@ void Refresh() {
   s.RefreshCountdown = kRefreshTicks;
   if (s.in_3d || !s.window_ready || !s.HasBuffers()) return;
   if (MainMap()->Width != s.CellsWide || MainMap()->Height != s.CellsHigh) SetMainMap();
-  PropagateSprites();
-  ComposeBackgrounds();
-  DrawSprites(true);
-  ComposeIcons();
-  DrawSprites(false);
-  ClearDrawList();
+  // Most refreshes of a quiet screen find nothing to do.
+  if (s.DirtyCount > 0 || !g_sprite_world.DrawList.empty()) {
+    PropagateSprites();
+    ComposeBackgrounds();
+    DrawSprites(true);
+    ComposeIcons();
+    DrawSprites(false);
+    ClearDrawList();
+  }
   SendDirtyRect();
   ResetDirtyRect();
 }

@@ -36,6 +36,7 @@ struct ScreenState {
   std::vector<std::uint8_t> BackgroundLayer;
   std::vector<std::uint8_t> ComposedBuffer;
   std::vector<std::uint8_t> DirtyCells;   // one byte per main-map cell, row 0 first
+  std::int64_t DirtyCount = 0;            // cells marked in DirtyCells: none, nothing to compose
 
   // The changed part of the composed buffer; y counted from the top (window
   // orientation), Max exclusive; empty when MinX >= MaxX or MinY >= MaxY.

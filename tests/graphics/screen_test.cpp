@@ -133,10 +133,14 @@ TEST_F(ScreenTest, OnlyDirtyCellsAreComposedAndSent) {
   EXPECT_EQ(host_.sent[0].width, 32);
   EXPECT_EQ(host_.sent[0].height, 32);
   host_.sent.clear();
+  EXPECT_EQ(g_screen.DirtyCount, 0);
   Refresh();  // nothing changed: nothing sent
   EXPECT_TRUE(host_.sent.empty());
   MarkDirtyPixels(-100, -100, 5000, 5000);  // clipped to the map
   EXPECT_TRUE(std::all_of(g_screen.DirtyCells.begin(), g_screen.DirtyCells.end(), [](std::uint8_t d) { return d; }));
+  EXPECT_EQ(g_screen.DirtyCount, 20 * 15);
+  Refresh();
+  EXPECT_EQ(g_screen.DirtyCount, 0);
 }
 
 TEST_F(ScreenTest, HalfSizeOutputAveragesColours) {
