@@ -210,8 +210,9 @@ TEST(DesktopWindow, ACloseRequestEndsTheProgramWithItsExitCode) {
 }
 
 // The picture area takes the main map's size (the default 15 x 10 cells of
-// see-through icons here) and shows what the program draws.
-TEST(DesktopWindow, ThePictureAreaShowsTheDrawnBackground) {
+// see-through icons here) and shows what the program draws, at the zoom
+// the window's size gives, in a window and in full screen.
+TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   REQUIRE_DISPLAY();
   test::TempDir dir;
   const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
@@ -254,6 +255,21 @@ TEST(DesktopWindow, ThePictureAreaShowsTheDrawnBackground) {
   EXPECT_EQ(x.PixelAt(w, 400, 100), want);
   EXPECT_EQ(x.PixelAt(w, 600, 100), background);
   EXPECT_EQ(x.PixelAt(w, 0, 0), 0u);  // the margin
+  // Alt+Enter: full screen covers the 1024 x 768 display; the zoom goes by
+  // quarters there: 1028 / 480 gives 2 (not 2.125 as in a window), a
+  // 960 x 640 picture from (32, 64).
+  x.Focus(w);
+  x.Type({{"Alt_L", "Return"}});
+  for (x.Size(w, width, height); width != 1024 && std::chrono::steady_clock::now() < give_up; x.Size(w, width, height))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (x.PixelAt(w, 100, 70) != want && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  EXPECT_EQ(x.PixelAt(w, 100, 70), want);
+  EXPECT_EQ(x.PixelAt(w, 100, 50), 0u);               // the margin above the picture
+  EXPECT_EQ(x.PixelAt(w, 500, 200), want);            // buffer column 234
+  EXPECT_EQ(x.PixelAt(w, 520, 200), background);      // buffer column 244
   x.RequestClose(w);
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }
