@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "graphics/tile_packer.h"
+#include "values/byte_order.h"
 
 namespace arbor {
 namespace {
@@ -225,17 +226,13 @@ void BuildFileColourMap(FileColourMap& map, std::span<const std::uint8_t> colour
   const std::size_t count = colour_table.size() / 4;
   if (count < 1 || count > 256) return;
   const auto& palette = Tables().palette;
-  auto as_word = [](const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  };
   const std::uint8_t* transparent = &palette[0].blue;
   const std::uint8_t* shadow = &palette[1].blue;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = &colour_table[i * 4];
-    if (as_word(entry) == as_word(transparent))
+    if (ReadU32(entry) == ReadU32(transparent))
       map[i] = kTransparent;
-    else if (as_word(entry) == as_word(shadow))
+    else if (ReadU32(entry) == ReadU32(shadow))
       map[i] = kShadow;
     else
       map[i] = TrueColourToIndex(entry[0], entry[1], entry[2]);

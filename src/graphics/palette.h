@@ -39,6 +39,11 @@ inline constexpr std::size_t kColourCubeSize = 64 * 64 * 64;
 using ColourCubeTable = std::array<PaletteIndex, kColourCubeSize>;
 
 const std::array<PaletteEntry, 256>& StandardPalette();
+// A colour as a 32-bit screen pixel, 0x00RRGGBB.
+inline std::uint32_t ScreenPixel(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return red << 16 | green << 8 | blue;
+}
+inline std::uint32_t ScreenPixel(const PaletteEntry& e) { return ScreenPixel(e.red, e.green, e.blue); }
 // The ColourNumber of each index (0xFF000000 and 0x70000000 for 0 and 1).
 const std::array<ColourNumber, 256>& ColourNumberTable();
 // The next darker shade of each index (223 for the darkest and the specials).

@@ -4,6 +4,7 @@
 
 #include "graphics/image_files.h"
 #include "graphics/palette.h"
+#include "values/byte_order.h"
 #include "graphics/tile_packer.h"
 #include "startup/memory.h"
 #include "values/block_alloc.h"
@@ -28,9 +29,7 @@ std::uint8_t* TransparentBlock(std::size_t size) {
 // The packed bytes of a record whose size field is at `record`; the loader
 // has checked that they lie inside the image.
 std::span<const std::uint8_t> PackedData(const std::uint8_t* record) {
-  const std::uint32_t size = record[0] | record[1] << 8 | record[2] << 16 |
-                             static_cast<std::uint32_t>(record[3]) << 24;
-  return {record + 4, size};
+  return {record + 4, ReadU32(record)};
 }
 
 std::size_t PixelCount(const PictureData& data) {

@@ -142,10 +142,6 @@ void DrawSprites(bool below_icons) {
 
 // ---- Output ----
 
-std::uint32_t Pixel32(const PaletteEntry& e) {
-  return static_cast<std::uint32_t>(e.red) << 16 | static_cast<std::uint32_t>(e.green) << 8 | e.blue;
-}
-
 // The buffer row (from the top) of output row j, and so on: the tables.
 void BuildScaleTables() {
   ScreenState& s = g_screen;
@@ -201,7 +197,7 @@ void BuildOutputRow(std::int32_t y, std::int32_t x1, std::int32_t x2) {
   std::uint32_t* out = s.output.data() + static_cast<std::size_t>(y) * s.OutputStride;
   if (!s.Scaled) {
     const std::uint8_t* row = s.ComposedAt(0, s.BufferHeight - 1 - y);
-    for (std::int32_t x = x1; x < x2; ++x) out[x] = Pixel32(palette[row[x]]);
+    for (std::int32_t x = x1; x < x2; ++x) out[x] = ScreenPixel(palette[row[x]]);
   } else if (s.Halved) {
     // Each output pixel averages the colours of the 2 x 2 it covers.
     const std::uint8_t* upper = s.ComposedAt(0, s.BufferHeight - 1 - 2 * y);
@@ -211,14 +207,13 @@ void BuildOutputRow(std::int32_t y, std::int32_t x1, std::int32_t x2) {
       const PaletteEntry& b = palette[upper[2 * x + 1]];
       const PaletteEntry& c = palette[lower[2 * x]];
       const PaletteEntry& d = palette[lower[2 * x + 1]];
-      out[x] = static_cast<std::uint32_t>((a.red + b.red + c.red + d.red) / 4) << 16 |
-               static_cast<std::uint32_t>((a.green + b.green + c.green + d.green) / 4) << 8 |
-               static_cast<std::uint32_t>((a.blue + b.blue + c.blue + d.blue) / 4);
+      out[x] = ScreenPixel((a.red + b.red + c.red + d.red) / 4, (a.green + b.green + c.green + d.green) / 4,
+                           (a.blue + b.blue + c.blue + d.blue) / 4);
     }
   } else {
     const std::uint8_t* row = s.ComposedBuffer.data() + s.output_row_offset[static_cast<std::size_t>(y)];
     for (std::int32_t x = x1; x < x2; ++x)
-      out[x] = Pixel32(palette[row[s.output_to_column[static_cast<std::size_t>(x)]]]);
+      out[x] = ScreenPixel(palette[row[s.output_to_column[static_cast<std::size_t>(x)]]]);
   }
 }
 

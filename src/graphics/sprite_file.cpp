@@ -26,17 +26,6 @@ constexpr std::uint64_t kPictureCost = 128;
 // bytes unpacks to more than 30 x S pixels (plus a last partial word).
 constexpr std::uint64_t kMaxPixelsPerPackedByte = 30;
 
-std::uint16_t U16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32At(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-double F64At(const std::uint8_t* p) {
-  const std::uint64_t bits = U32At(p) | (static_cast<std::uint64_t>(U32At(p + 4)) << 32);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 struct SpriteShape {
   std::uint32_t phases = 0, directions = 0, standing = 0;
   std::uint32_t width = 0, height = 0;
@@ -84,16 +73,16 @@ SpriteFileRead LoadSpriteFile(std::span<const std::uint8_t> bytes, std::size_t o
   const std::uint8_t* h = file.data();
   if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return result;
   SpriteShape shape;
-  shape.phases = U32At(h + 4);
-  shape.directions = U32At(h + 8);
-  shape.standing = U32At(h + 12);
-  shape.width = U16At(h + 16);
-  shape.height = U16At(h + 18);
-  shape.delay = U32At(h + 20);
-  shape.level = U32At(h + 24);
-  shape.steps_per_tile = F64At(h + 28);
-  const std::uint32_t colour_count = U16At(h + 36);
-  const std::uint32_t packed = U16At(h + 38);
+  shape.phases = ReadU32(h + 4);
+  shape.directions = ReadU32(h + 8);
+  shape.standing = ReadU32(h + 12);
+  shape.width = ReadU16(h + 16);
+  shape.height = ReadU16(h + 18);
+  shape.delay = ReadU32(h + 20);
+  shape.level = ReadU32(h + 24);
+  shape.steps_per_tile = ReadF64(h + 28);
+  const std::uint32_t colour_count = ReadU16(h + 36);
+  const std::uint32_t packed = ReadU16(h + 38);
   if (!ShapeInRange(shape) || colour_count < kMinColours || colour_count > kMaxColours || packed > 1) return result;
   if (shape.MemoryCost() > limits.max_bytes) return result;
 
@@ -107,7 +96,7 @@ SpriteFileRead LoadSpriteFile(std::span<const std::uint8_t> bytes, std::size_t o
   std::vector<std::uint8_t> pixels;
   if (packed) {
     if (file.size() - at < 4) return result;
-    const std::uint32_t packed_size = U32At(file.data() + at);
+    const std::uint32_t packed_size = ReadU32(file.data() + at);
     at += 4;
     if (file.size() - at < packed_size || total > kMaxPixelsPerPackedByte * (std::uint64_t{packed_size} + 2))
       return result;

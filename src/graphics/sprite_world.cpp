@@ -302,8 +302,7 @@ void SetSpritePosition(std::int32_t index, double x, double y) {
     s->Direction = direction;
     s->Angle = direction * (kTwoPi / data.DirectionCount);
   }
-  // A record copied from a moving sprite says it moves but is in no list.
-  if (!s->Moving || !Contains(g_sprite_world.MovingList, index)) {
+  if (!s->Moving) {
     s->Moving = 1;
     s->TickCountdown = 1;
     AddOnce(g_sprite_world.MovingList, index);

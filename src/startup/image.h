@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "values/byte_order.h"
+
 namespace arbor {
 
 // Records are copied out of the image byte for byte.
@@ -113,19 +115,6 @@ struct ImageHeader {
   GroupEntry groups[kGroupCount];
 };
 static_assert(sizeof(ImageHeader) == kImageHeaderSize);
-
-// Little-endian reads; the caller has checked the bounds.
-inline std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t ReadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline double ReadF64(const std::uint8_t* p) {
-  std::uint64_t bits = ReadU32(p) | (static_cast<std::uint64_t>(ReadU32(p + 4)) << 32);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // A bounded cursor over a group's bytes: every read says whether the bytes
 // were there, so a damaged record is reported instead of read past.

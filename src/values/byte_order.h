@@ -1,5 +1,5 @@
-// Little-endian numbers appended to byte vectors: images, bitmaps, icons
-// and every other file the player writes store them this way.
+// Little-endian numbers: images, bitmaps, icons, sprites and every other
+// file the player reads or writes store them this way.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,19 @@
 #include <vector>
 
 namespace arbor {
+
+// Reads; the caller has checked the bounds.
+inline std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t ReadU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline double ReadF64(const std::uint8_t* p) {
+  std::uint64_t bits = ReadU32(p) | (static_cast<std::uint64_t>(ReadU32(p + 4)) << 32);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 inline void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));

@@ -233,14 +233,15 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   Arbor arbor(dir, {"run", source});
   test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
   ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
-  const PaletteEntry& red = StandardPalette()[ColourToIndex(255)];
-  const std::uint32_t want = std::uint32_t{red.red} << 16 | std::uint32_t{red.green} << 8 | red.blue;
-  const PaletteEntry& black = StandardPalette()[kBlack];
-  const std::uint32_t background = std::uint32_t{black.red} << 16 | std::uint32_t{black.green} << 8 | black.blue;
-  // The picture comes with the next refreshes.
+  const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
+  const std::uint32_t background = ScreenPixel(StandardPalette()[kBlack]);
+  // The picture comes with the next refreshes, a new size a little later.
   const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
-  while (x.PixelAt(w, 100, 100) != want && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto wait_for = [&](auto&& done) {
+    while (!done() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  wait_for([&] { return x.PixelAt(w, 100, 100) == want; });
   int width = 0, height = 0;
   x.Size(w, width, height);
   EXPECT_EQ(width, 480);
@@ -250,8 +251,7 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   // Twice the size (and 4 pixels more): the picture follows at zoom 2,
   // centred, so the left half now reaches past x = 400.
   x.Resize(w, 964, 644);
-  while (x.PixelAt(w, 400, 100) != want && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return x.PixelAt(w, 400, 100) == want; });
   EXPECT_EQ(x.PixelAt(w, 400, 100), want);
   EXPECT_EQ(x.PixelAt(w, 600, 100), background);
   EXPECT_EQ(x.PixelAt(w, 0, 0), 0u);  // the margin
@@ -260,10 +260,7 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   // 960 x 640 picture from (32, 64).
   x.Focus(w);
   x.Type({{"Alt_L", "Return"}});
-  for (x.Size(w, width, height); width != 1024 && std::chrono::steady_clock::now() < give_up; x.Size(w, width, height))
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  while (x.PixelAt(w, 100, 70) != want && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want; });
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
   EXPECT_EQ(x.PixelAt(w, 100, 70), want);

@@ -447,9 +447,13 @@ TEST(DrawingCommands, OperandsDefaultsAndThePen) {
   for (const Case& c : cases) {
     test::ProgramRun run(Program(c.code));
     ASSERT_TRUE(run.ok()) << run.error();
-    if (c.pixels != kAny) EXPECT_EQ(CountOf(c.colour), c.pixels) << c.code;
+    if (c.pixels != kAny) {
+      EXPECT_EQ(CountOf(c.colour), c.pixels) << c.code;
+    }
     EXPECT_EQ(g_screen.Pen.PenColour, c.colour) << c.code;
-    if (c.pen_width != kAny) EXPECT_EQ(g_screen.Pen.PenWidth, c.pen_width) << c.code;
+    if (c.pen_width != kAny) {
+      EXPECT_EQ(g_screen.Pen.PenWidth, c.pen_width) << c.code;
+    }
   }
 
   // A filled circle of radius 0.2 is a disc of diameter 13 (patterns end

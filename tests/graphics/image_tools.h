@@ -14,6 +14,7 @@
 
 #include "graphics/image_files.h"
 #include "graphics/palette.h"
+#include "values/byte_order.h"
 
 namespace arbor::test {
 
@@ -85,24 +86,15 @@ inline std::vector<PaletteIndex> LookedUp(const Rgb& rgb) {
   return out;
 }
 
-inline void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutU16(out, v);
-  PutU16(out, v >> 16);
-}
+using arbor::PutU16;
+using arbor::PutU32;
 inline void SetU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
   bytes[at] = static_cast<std::uint8_t>(v);
   bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
-inline void SetU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  SetU16(bytes, at, v);
-  SetU16(bytes, at + 2, v >> 16);
-}
+using arbor::SetU32;
 inline std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  return ReadU32(bytes.data() + at);
 }
 
 }  // namespace arbor::test

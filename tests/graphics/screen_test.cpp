@@ -56,10 +56,7 @@ class ScreenTest : public testing::Test {
   std::uint8_t Composed(int x, int y) { return *g_screen.ComposedAt(x, y); }
   // The client pixel at (x, y) from the top.
   std::uint32_t Shown(int x, int y) { return host_.ClientPixels()[static_cast<std::size_t>(y) * host_.ClientWidth() + x]; }
-  static std::uint32_t Colour(std::uint8_t index) {
-    const PaletteEntry& e = StandardPalette()[index];
-    return std::uint32_t{e.red} << 16 | std::uint32_t{e.green} << 8 | e.blue;
-  }
+  static std::uint32_t Colour(std::uint8_t index) { return ScreenPixel(StandardPalette()[index]); }
 
   Runtime runtime_;
   RecordingHost host_;
@@ -155,9 +152,8 @@ TEST_F(ScreenTest, HalfSizeOutputAveragesColours) {
   Refresh();
   const PaletteEntry& w = StandardPalette()[kWhite];
   const PaletteEntry& b = StandardPalette()[kBlack];
-  const std::uint32_t mixed = std::uint32_t((w.red * 2 + b.red * 2) / 4) << 16 |
-                              std::uint32_t((w.green * 2 + b.green * 2) / 4) << 8 |
-                              std::uint32_t((w.blue * 2 + b.blue * 2) / 4);
+  const std::uint32_t mixed =
+      ScreenPixel((w.red * 2 + b.red * 2) / 4, (w.green * 2 + b.green * 2) / 4, (w.blue * 2 + b.blue * 2) / 4);
   EXPECT_EQ(Shown(0, 0), mixed);
   EXPECT_EQ(Shown(27, 27), mixed);
 }

@@ -150,8 +150,11 @@ TEST_F(SpriteWorldTest, DirectionsAreTheNearestOfN) {
   for (const Case& c : cases) {
     std::int32_t d = -5;
     EXPECT_EQ(DirectionOfAngle(c.angle, c.directions, d), c.ok) << c.angle;
-    if (c.ok && c.want >= 0) EXPECT_EQ(d, c.want) << c.angle;
-    if (c.ok) EXPECT_TRUE(d >= 0 && d < c.directions) << c.angle;
+    if (!c.ok) continue;
+    if (c.want >= 0) {
+      EXPECT_EQ(d, c.want) << c.angle;
+    }
+    EXPECT_TRUE(d >= 0 && d < c.directions) << c.angle;
   }
 
   // A walk up and to the left faces direction 3 of 8.
