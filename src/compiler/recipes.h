@@ -41,6 +41,13 @@ struct Recipe {
   std::vector<Kind> operands;  // Operands: the kind of each child, in order
 };
 
+// A recipe with its own compile function.
+inline Recipe SpecialRecipe(bool (*compile)(int node)) {
+  Recipe recipe{RecipeType::Special};
+  recipe.special = compile;
+  return recipe;
+}
+
 inline constexpr std::uint32_t kMaxElementId = 1023;
 
 struct RecipeBook {

@@ -52,12 +52,8 @@ bool CompileColourOfParts(int node) {
 }  // namespace
 
 void RegisterColourRecipes(RecipeBook& book) {
-  Recipe& shade = book.Function(Kind::Number, kColourShade);
-  shade.type = RecipeType::Special;
-  shade.special = CompileColourShade;
-  Recipe& parts = book.Function(Kind::Number, kColourOfParts);
-  parts.type = RecipeType::Special;
-  parts.special = CompileColourOfParts;
+  book.Function(Kind::Number, kColourShade) = SpecialRecipe(CompileColourShade);
+  book.Function(Kind::Number, kColourOfParts) = SpecialRecipe(CompileColourOfParts);
 }
 
 }  // namespace arbor

@@ -14,13 +14,8 @@ namespace {
 
 ScreenState& Screen() { return g_screen; }
 
-// The buffers exist and have the size the screen claims.
-bool Drawable() {
-  const ScreenState& s = Screen();
-  if (!s.HasBuffers()) return false;
-  const std::size_t size = static_cast<std::size_t>(s.BufferStride) * static_cast<std::size_t>(s.BufferHeight);
-  return s.BufferStride >= s.BufferWidth && s.BackgroundLayer.size() >= size && s.ComposedBuffer.size() >= size;
-}
+// Nothing draws before the main map has given the screen its buffers.
+bool Drawable() { return Screen().HasBuffers(); }
 
 // Row y, columns x1 to x2 (inclusive, any range), clipped; marks its cells.
 void FillSpan(std::int64_t y, std::int64_t x1, std::int64_t x2, PaletteIndex colour) {

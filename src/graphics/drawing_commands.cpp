@@ -305,8 +305,6 @@ void CaptureDesktopIntoBackground() {
   constexpr std::int32_t kWaitTicks = 9;  // for the desktop to repaint where the window was
   ScreenState& s = g_screen;
   if (!s.HasBuffers()) return;
-  if (s.BackgroundLayer.size() < static_cast<std::size_t>(s.BufferStride) * static_cast<std::size_t>(s.BufferHeight))
-    return;
   Host* host = CurrentHost();
   // The picture area as the window shows it; before the first layout, the
   // buffer's own size.
@@ -322,7 +320,6 @@ void CaptureDesktopIntoBackground() {
   // Anything short of the full picture reads as black.
   if (!captured || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
     rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-  const ColourCubeTable& cube = ColourCube();
   for (std::int64_t y = 0; y < s.BufferHeight; ++y) {
     // Captured rows run from the top; the nearest one for this buffer row.
     const std::int64_t source_row = (s.BufferHeight - 1 - y) * height / s.BufferHeight;
@@ -330,7 +327,7 @@ void CaptureDesktopIntoBackground() {
     for (std::int64_t x = 0; x < s.BufferWidth; ++x) {
       const std::int64_t source_column = x * width / s.BufferWidth;
       const std::uint8_t* p = rgb.data() + (source_row * width + source_column) * 3;
-      out[x] = cube[(p[2] >> 2) * 4096 + (p[1] >> 2) * 64 + (p[0] >> 2)];
+      out[x] = TrueColourToIndex(p[2], p[1], p[0]);
     }
   }
   MarkAllDirty();
@@ -338,21 +335,17 @@ void CaptureDesktopIntoBackground() {
 }
 
 void RegisterDrawingRecipes(RecipeBook& book) {
-  auto special = [](Recipe& r, bool (*compile)(int)) {
-    r = {RecipeType::Special};
-    r.special = compile;
-  };
-  special(book.Command(305), CompileDrawPoint);
-  special(book.Command(308), CompileDrawLine);
-  special(book.Command(313), CompileDrawRectangle);
-  special(book.Command(318), CompileFillRectangle);
-  special(book.Command(323), CompileFloodFill);
-  special(book.Command(326), CompileDrawCircle);
-  special(book.Command(330), CompileFillCircle);
-  special(book.Command(334), CompileFillTriangle);
-  special(book.Command(341), CompileDrawBall);
-  special(book.Command(367), CompileDrawText);
-  special(book.Command(387), CompileDrawPicture);
+  book.Command(305) = SpecialRecipe(CompileDrawPoint);
+  book.Command(308) = SpecialRecipe(CompileDrawLine);
+  book.Command(313) = SpecialRecipe(CompileDrawRectangle);
+  book.Command(318) = SpecialRecipe(CompileFillRectangle);
+  book.Command(323) = SpecialRecipe(CompileFloodFill);
+  book.Command(326) = SpecialRecipe(CompileDrawCircle);
+  book.Command(330) = SpecialRecipe(CompileFillCircle);
+  book.Command(334) = SpecialRecipe(CompileFillTriangle);
+  book.Command(341) = SpecialRecipe(CompileDrawBall);
+  book.Command(367) = SpecialRecipe(CompileDrawText);
+  book.Command(387) = SpecialRecipe(CompileDrawPicture);
   book.Command(133) = {RecipeType::Plain, CaptureDesktopIntoBackground};
 
   book.Command(768) = {RecipeType::OneOperand, SetTextCentreWidth, {}, N};
@@ -366,8 +359,8 @@ void RegisterDrawingRecipes(RecipeBook& book) {
   book.Function(N, 574) = {RecipeType::Plain, SpriteClipNumber<&SpriteClipRect::x2>};
   book.Function(N, 575) = {RecipeType::Plain, SpriteClipNumber<&SpriteClipRect::y2>};
 
-  special(book.Function(N, 421), CompilePointColour);
-  special(book.Function(P, 395), CompilePictureFromScreen);
+  book.Function(N, 421) = SpecialRecipe(CompilePointColour);
+  book.Function(P, 395) = SpecialRecipe(CompilePictureFromScreen);
   Recipe& icon = book.Function(Kind::Icon, 396);
   icon = {RecipeType::Operands, IconFromScreenFunction};
   icon.operands = {N, N};

@@ -86,19 +86,14 @@ bool CompileCopyBlock(int node) {
 }  // namespace
 
 void RegisterMapRecipes(RecipeBook& book) {
-  auto special = [&](Kind kind, std::uint32_t id, bool (*compile)(int)) {
-    Recipe& r = book.Function(kind, id);
-    r = {RecipeType::Special};
-    r.special = compile;
-  };
   auto at_cell = [&](Kind kind, std::uint32_t id, RunFunction f) {
     Recipe& r = book.Function(kind, id);
     r = {RecipeType::Operands, f};
     r.operands = {M, N, N};
   };
 
-  special(M, 746, CompileNewMap);
-  special(M, 563, CompileCopyBlock);
+  book.Function(M, 746) = SpecialRecipe(CompileNewMap);
+  book.Function(M, 563) = SpecialRecipe(CompileCopyBlock);
 
   book.Function(N, 549) = {RecipeType::OneOperand, MapWidthFunction, {}, M};
   book.Function(N, 550) = {RecipeType::OneOperand, MapHeightFunction, {}, M};

@@ -171,11 +171,6 @@ bool CompileReplace(int node) {
 }  // namespace
 
 void RegisterPictureRecipes(RecipeBook& book) {
-  auto special = [&](Kind kind, std::uint32_t id, bool (*compile)(int)) {
-    Recipe& r = book.Function(kind, id);
-    r = {RecipeType::Special};
-    r.special = compile;
-  };
   auto one = [&](Kind kind, std::uint32_t id, RunFunction f, Kind operand) {
     book.Function(kind, id) = {RecipeType::OneOperand, f, {}, operand};
   };
@@ -192,14 +187,14 @@ void RegisterPictureRecipes(RecipeBook& book) {
   book.Function(P, 478) = {RecipeType::Plain, FilePicture};
   one(P, 689, MirrorHorizontalFunction, P);
   one(P, 690, MirrorVerticalFunction, P);
-  special(P, 692, CompileResize);
-  special(P, 722, CompileBrightness);
-  special(P, 725, CompileRotate);
+  book.Function(P, 692) = SpecialRecipe(CompileResize);
+  book.Function(P, 722) = SpecialRecipe(CompileBrightness);
+  book.Function(P, 725) = SpecialRecipe(CompileRotate);
   one(P, 730, PictureFromMapFunction, Kind::Map);
   one(P, 731, PictureFromIconFunction, Kind::Icon);
   operands(P, 765, MaskFunction, {P, P});
-  special(P, 949, CompileExchange);
-  special(P, 952, CompileReplace);
+  book.Function(P, 949) = SpecialRecipe(CompileExchange);
+  book.Function(P, 952) = SpecialRecipe(CompileReplace);
 
   one(N, 687, PictureWidth, P);
   one(N, 688, PictureHeight, P);

@@ -311,10 +311,6 @@ void WriteSpriteCommand() {
 
 void RegisterSpriteRecipes(RecipeBook& book) {
   constexpr Kind N = Kind::Number, B = Kind::Boolean, I = Kind::Icon;
-  auto special = [](Recipe& r, bool (*compile)(int)) {
-    r = {RecipeType::Special};
-    r.special = compile;
-  };
   auto mixed_number = [&](std::uint32_t id, CommandFunction command, NumberFunction number) {
     book.Command(id) = {RecipeType::OneOperand, command, {}, N};
     book.Function(N, id) = {RecipeType::Plain, number};
@@ -329,19 +325,19 @@ void RegisterSpriteRecipes(RecipeBook& book) {
   };
 
   // Sprite variables.
-  special(book.Command(250), CompileVariableCommand<NumberCommandForms<SetX>, N>);
-  special(book.Command(251), CompileVariableCommand<NumberCommandForms<SetY>, N>);
-  special(book.Command(252), CompileVariableCommand<NumberCommandForms<SetSpriteAngle>, N>);
-  special(book.Command(254), CompileVariableCommand<BooleanCommandForms<SetSpriteVisible>, B>);
-  special(book.Command(636), CompileVariableCommand<NumberCommandForms<RequestPhase>, N>);
-  special(book.Command(637), CompileVariableCommand<NumberCommandForms<SetStatus>, N>);
-  special(book.Function(N, 250), CompileVariableFunction<NumberForms<TargetXOf>>);
-  special(book.Function(N, 251), CompileVariableFunction<NumberForms<TargetYOf>>);
-  special(book.Function(N, 252), CompileVariableFunction<NumberForms<AngleOf>>);
-  special(book.Function(N, 636), CompileVariableFunction<NumberForms<PhaseOf>>);
-  special(book.Function(N, 637), CompileVariableFunction<NumberForms<StatusOf>>);
-  special(book.Function(B, 253), CompileVariableFunction<BooleanForms<MovingOf>>);
-  special(book.Function(B, 254), CompileVariableFunction<BooleanForms<VisibleOf>>);
+  book.Command(250) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetX>, N>);
+  book.Command(251) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetY>, N>);
+  book.Command(252) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetSpriteAngle>, N>);
+  book.Command(254) = SpecialRecipe(CompileVariableCommand<BooleanCommandForms<SetSpriteVisible>, B>);
+  book.Command(636) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<RequestPhase>, N>);
+  book.Command(637) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetStatus>, N>);
+  book.Function(N, 250) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetXOf>>);
+  book.Function(N, 251) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetYOf>>);
+  book.Function(N, 252) = SpecialRecipe(CompileVariableFunction<NumberForms<AngleOf>>);
+  book.Function(N, 636) = SpecialRecipe(CompileVariableFunction<NumberForms<PhaseOf>>);
+  book.Function(N, 637) = SpecialRecipe(CompileVariableFunction<NumberForms<StatusOf>>);
+  book.Function(B, 253) = SpecialRecipe(CompileVariableFunction<BooleanForms<MovingOf>>);
+  book.Function(B, 254) = SpecialRecipe(CompileVariableFunction<BooleanForms<VisibleOf>>);
 
   // The main sprites.
   book.Command(58) = {RecipeType::Plain, StepForward<0>};

@@ -51,8 +51,6 @@ void DrawTextLines(const std::string& text_utf8, std::int64_t x, std::int64_t y,
   Host* host = CurrentHost();
   const ScreenState& s = g_screen;
   if (host == nullptr || !s.HasBuffers()) return;
-  if (s.BackgroundLayer.size() < static_cast<std::size_t>(s.BufferStride) * static_cast<std::size_t>(s.BufferHeight))
-    return;
   std::string_view rest = text_utf8;
   std::int64_t top = y;
   TextMask mask;
