@@ -97,12 +97,10 @@ struct FontRequest {
 
 // One line of text as the host renders it: coverage 0..255 per pixel, rows
 // from the top, `advance_px` the distance to the next character position
-// (the line's logical width), `ascent_px` the baseline's distance from the
-// top row. An empty line gives width 0.
+// (the line's logical width). An empty line gives width 0.
 struct TextMask {
   int width = 0, height = 0;
   int advance_px = 0;
-  int ascent_px = 0;
   std::vector<std::uint8_t> coverage;  // width x height
 };
 

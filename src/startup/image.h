@@ -147,4 +147,28 @@ class ByteReader {
   std::size_t offset_ = 0;
 };
 
+// The 32-byte header of a SPRITE record; DirectionCount x PhaseCount
+// pictures follow, each a u32 size and its packed bytes.
+struct SpriteRecordHeader {
+  std::uint32_t phases = 0, directions = 0, standing = 0;
+  std::uint16_t width = 0, height = 0;
+  std::uint32_t delay = 0, level = 0;
+  double steps_per_tile = 0;
+
+  bool Read(ByteReader& in) {
+    return in.U32(phases) && in.U32(directions) && in.U32(standing) && in.U16(width) && in.U16(height) &&
+           in.U32(delay) && in.U32(level) && in.F64(steps_per_tile);
+  }
+  void Write(std::vector<std::uint8_t>& out) const {
+    PutU32(out, phases);
+    PutU32(out, directions);
+    PutU32(out, standing);
+    PutU16(out, width);
+    PutU16(out, height);
+    PutU32(out, delay);
+    PutU32(out, level);
+    PutF64(out, steps_per_tile);
+  }
+};
+
 }  // namespace arbor

@@ -342,8 +342,6 @@ TEST(TextRender, LinesAsCoverage) {
   EXPECT_GE(plain.height, 16);
   EXPECT_LE(plain.height, 19);
   EXPECT_GT(plain.advance_px, 20);
-  EXPECT_GT(plain.ascent_px, 8);
-  EXPECT_LT(plain.ascent_px, 16);
   EXPECT_GT(std::count_if(plain.coverage.begin(), plain.coverage.end(), [](std::uint8_t c) { return c >= 128; }), 30);
   TextMask again;
   RenderTextLine(font, "Hello", again);

@@ -132,7 +132,6 @@ bool RenderTextLine(const FontRequest& font, const std::string& text_utf8, TextM
   pango_layout_get_extents(layout.p, &ink, &logical);
   auto px = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
   out.advance_px = static_cast<int>(std::lround(px(logical.width) * scale_x));
-  out.ascent_px = static_cast<int>(std::lround(px(pango_layout_get_baseline(layout.p))));
 
   // The box to keep, in layout pixels: the line's cell and whatever ink
   // reaches past it to the right or below.

@@ -87,12 +87,9 @@ bool LoadPictures(LoadContext& ctx) {
 namespace {
 
 bool LoadSprite(LoadContext& ctx, ByteReader& in, std::uint32_t i) {
-  std::uint32_t phases = 0, directions = 0, standing = 0, delay = 0, level = 0;
-  std::uint16_t width = 0, height = 0;
-  double steps = 0;
-  if (!in.U32(phases) || !in.U32(directions) || !in.U32(standing) || !in.U16(width) ||
-      !in.U16(height) || !in.U32(delay) || !in.U32(level) || !in.F64(steps))
-    return ctx.DamagedRecord(Group::Sprite, i, kCutShort);
+  SpriteRecordHeader header;
+  if (!header.Read(in)) return ctx.DamagedRecord(Group::Sprite, i, kCutShort);
+  const auto [phases, directions, standing, width, height, delay, level, steps] = header;
   std::uint64_t pictures = static_cast<std::uint64_t>(phases) * directions;
   if (phases == 0 || directions == 0 || phases > INT32_MAX || directions > INT32_MAX ||
       width == 0 || height == 0)

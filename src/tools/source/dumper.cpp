@@ -11,6 +11,7 @@
 
 #include "compiler/element_names.h"
 #include "graphics/map.h"
+#include "tools/source/cell_fields.h"
 #include "graphics/tile_packer.h"
 #include "tools/media_files.h"
 #include "startup/image_container.h"
@@ -608,21 +609,15 @@ void Dumper::MapRecord(std::uint32_t width, std::uint32_t height, const std::uin
     while (text.back() == ' ') text.pop_back();
     text += "\n";
   }
-  static constexpr struct {
-    const char* name;
-    int shift;
-    std::uint32_t mask;
-  } kFields[] = {{"n1", 0, 1023}, {"n2", 10, 1023}, {"n3", 20, 127}, {"f1", 27, 1},
-                 {"f2", 28, 1},   {"f3", 29, 1},    {"f4", 30, 1},   {"f5", 31, 1}};
   for (std::size_t c = 0; c < count; ++c) {
     const std::uint32_t value = ReadU32(cells + c * 8 + 4);
     if (value == 0) continue;
     text += "  cell " + std::to_string(c % width) + " " + std::to_string(c / width);
-    for (const auto& field : kFields) {
-      const std::uint32_t v = (value >> field.shift) & field.mask;
+    for (const source::NamedCellField& field : source::kNamedCellFields) {
+      const std::uint32_t v = GetCellField(value, field.field);
       if (v == 0) continue;
-      text += std::string(" ") + field.name;
-      if (field.mask != 1) text += " " + std::to_string(v);
+      text += " " + std::string(field.name);
+      if (!field.IsFlag()) text += " " + std::to_string(v);
     }
     text += "\n";
   }
@@ -658,12 +653,9 @@ bool Dumper::SpritesAsFiles(std::string& text) {
   const std::uint32_t count = layout_.Entry(Group::Sprite).count;
   if (count == 0) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t phases = 0, directions = 0, standing = 0, delay = 0, level = 0;
-    std::uint16_t width = 0, height = 0;
-    double steps = 0;
-    if (!in.U32(phases) || !in.U32(directions) || !in.U32(standing) || !in.U16(width) || !in.U16(height) ||
-        !in.U32(delay) || !in.U32(level) || !in.F64(steps) || !std::isfinite(steps))
-      return false;
+    SpriteRecordHeader header;
+    if (!header.Read(in) || !std::isfinite(header.steps_per_tile)) return false;
+    const auto [phases, directions, standing, width, height, delay, level, steps] = header;
     const std::uint64_t sheet_width = std::uint64_t{phases} * width, sheet_height = std::uint64_t{directions} * height;
     if (phases == 0 || directions == 0 || width == 0 || height == 0 || sheet_width > kMaxPictureSide ||
         sheet_height > kMaxPictureSide || sheet_width * sheet_height > kMaxSourcePixels ||

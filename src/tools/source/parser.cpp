@@ -10,6 +10,7 @@
 #include "compiler/element_names.h"
 #include "graphics/tile_packer.h"
 #include "graphics/map.h"
+#include "tools/source/cell_fields.h"
 #include "tools/image_writer.h"
 #include "tools/media_files.h"
 #include "startup/image_container.h"
@@ -450,31 +451,25 @@ bool Parser::MapCellValue(Cursor& c, const MapAst& map, std::uint32_t& cell, std
     return Fail(c.line->number, at, "cell " + std::to_string(x) + " " + std::to_string(y) + " is outside the " +
                                         std::to_string(map.width) + " x " + std::to_string(map.height) + " map");
   cell = static_cast<std::uint32_t>(y * map.width + x);
-  struct Field {
-    const char* name;
-    int shift;
-    std::uint32_t max;  // 0: a flag
-  };
-  static constexpr Field kFields[] = {{"n1", 0, 1023}, {"n2", 10, 1023}, {"n3", 20, 127}, {"f1", 27, 0},
-                                      {"f2", 28, 0},   {"f3", 29, 0},    {"f4", 30, 0},   {"f5", 31, 0}};
   std::uint32_t given = 0;
   while (!c.AtEnd()) {
     const Token& key = c.Take();
-    const Field* field = nullptr;
-    for (const Field& f : kFields)
+    const source::NamedCellField* field = nullptr;
+    for (const source::NamedCellField& f : source::kNamedCellFields)
       if (key.kind == TokenKind::Word && key.text == f.name) field = &f;
     if (!field) return Fail(c.line->number, key.column, "expected n1, n2, n3 or f1 to f5");
-    const std::uint32_t bit = 1u << (field - kFields);
+    const std::uint32_t bit = 1u << (field - source::kNamedCellFields.data());
     if (given & bit) return Fail(c.line->number, key.column, key.text + " is given twice");
     given |= bit;
     std::uint64_t number = 1;
-    if (field->max != 0) {
+    if (!field->IsFlag()) {
       const int number_at = c.Column();
       if (!Integer(c, number, "cell number")) return false;
-      if (number > field->max)
-        return Fail(c.line->number, number_at, "cell number " + key.text.substr(1) + " is 0 to " + std::to_string(field->max));
+      if (number > field->Largest())
+        return Fail(c.line->number, number_at,
+                    "cell number " + key.text.substr(1) + " is 0 to " + std::to_string(field->Largest()));
     }
-    value |= static_cast<std::uint32_t>(number) << field->shift;
+    value = WithCellField(value, field->field, static_cast<std::uint32_t>(number));
   }
   return true;
 }
@@ -539,14 +534,16 @@ bool Parser::SpriteRecord(Cursor& c) {
   const auto height = static_cast<std::uint32_t>(sheet.height / static_cast<std::int64_t>(directions));
   if (width > 0xFFFF || height > 0xFFFF)
     return Fail(line, column, "a sprite's pictures are at most 65535 pixels wide and high");
-  PutU32(record.bytes, static_cast<std::uint32_t>(phases));
-  PutU32(record.bytes, static_cast<std::uint32_t>(directions));
-  PutU32(record.bytes, static_cast<std::uint32_t>(standing));
-  PutU16(record.bytes, width);
-  PutU16(record.bytes, height);
-  PutU32(record.bytes, static_cast<std::uint32_t>(delay));
-  PutU32(record.bytes, static_cast<std::uint32_t>(level));
-  PutF64(record.bytes, steps);
+  SpriteRecordHeader header;
+  header.phases = static_cast<std::uint32_t>(phases);
+  header.directions = static_cast<std::uint32_t>(directions);
+  header.standing = static_cast<std::uint32_t>(standing);
+  header.width = static_cast<std::uint16_t>(width);
+  header.height = static_cast<std::uint16_t>(height);
+  header.delay = static_cast<std::uint32_t>(delay);
+  header.level = static_cast<std::uint32_t>(level);
+  header.steps_per_tile = steps;
+  header.Write(record.bytes);
   const int across = static_cast<int>(phases), down = static_cast<int>(directions);
   for (int d = 0; d < down; ++d)
     for (int p = 0; p < across; ++p) {
