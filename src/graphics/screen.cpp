@@ -142,20 +142,14 @@ void DrawSprites(bool below_icons) {
 
 // ---- Output ----
 
-// The buffer row (from the top) of output row j, and so on: the tables.
+// The buffer column of each output column, and the buffer row (as a byte
+// offset) of each output row from the top. The changed rectangle goes the
+// other way by the zoom itself (DirtyOutputRect).
 void BuildScaleTables() {
   ScreenState& s = g_screen;
   const double zoom = s.ZoomFactor;
   s.Scaled = s.OutputWidth != s.BufferWidth || s.OutputHeight != s.BufferHeight;
   s.Halved = s.OutputWidth * 2 == s.BufferWidth && s.OutputHeight * 2 == s.BufferHeight;
-  auto to_output = [&](std::int32_t count, std::int32_t limit, std::vector<std::int32_t>& table) {
-    table.resize(static_cast<std::size_t>(count) + 1);
-    for (std::int32_t i = 0; i <= count; ++i)
-      table[static_cast<std::size_t>(i)] =
-          std::min(static_cast<std::int32_t>(std::floor(i * zoom)), std::max(limit - 1, 0));
-  };
-  to_output(s.BufferWidth, s.OutputWidth, s.column_to_output);
-  to_output(s.BufferHeight, s.OutputHeight, s.row_to_output);
   s.output_to_column.resize(static_cast<std::size_t>(s.OutputWidth));
   for (std::int32_t j = 0; j < s.OutputWidth; ++j)
     s.output_to_column[static_cast<std::size_t>(j)] =
@@ -241,7 +235,6 @@ void SizeBuffers(std::int32_t cells_wide, std::int32_t cells_high) {
   s.BufferWidth = static_cast<std::int32_t>(width);
   s.BufferHeight = static_cast<std::int32_t>(height);
   s.BufferStride = s.BufferWidth;
-  s.CellRowBytes = kIconSize * s.BufferStride;
   const std::size_t pixels = static_cast<std::size_t>(width * height);
   s.ComposedBuffer.resize(pixels);
   s.DirtyCells.assign(static_cast<std::size_t>(cells_wide) * static_cast<std::size_t>(cells_high), 0);
@@ -338,18 +331,17 @@ void LayoutPictureArea() {
   const double steps = full_screen ? 4.0 : 32.0;
   zoom = std::trunc(zoom * steps) / steps;
   if (!(zoom >= 1.0 / 32)) zoom = 1.0 / 32;
-  if (!full_screen) s.RememberedZoom = zoom;
   s.ZoomFactor = zoom;
   const std::int32_t width = static_cast<std::int32_t>(std::lround(s.BufferWidth * zoom));
   const std::int32_t height = static_cast<std::int32_t>(std::lround(s.BufferHeight * zoom));
   s.OffsetX = (client_width - width) / 2;
   s.OffsetY = (client_height - height) / 2;
-  if (width != s.OutputWidth || height != s.OutputHeight || s.output.empty()) {
-    s.OutputWidth = width;
-    s.OutputHeight = height;
-    s.OutputStride = (width + 3) & ~3;
-    BuildScaleTables();
-  }
+  // The tables follow the zoom and the buffer as well as the output size
+  // (a smaller map at a larger zoom keeps the output size): always anew.
+  s.OutputWidth = width;
+  s.OutputHeight = height;
+  s.OutputStride = (width + 3) & ~3;
+  BuildScaleTables();
   // The window shows everything again: its margins and the whole picture.
   host->ClearClient();
   WholeDirtyRect();
@@ -359,7 +351,7 @@ void LayoutPictureArea() {
 void Refresh() {
   ScreenState& s = g_screen;
   s.RefreshCountdown = kRefreshTicks;
-  if (s.in_3d || !s.window_ready || !s.HasBuffers()) return;
+  if (!s.window_ready || !s.HasBuffers()) return;
   if (MainMap()->Width != s.CellsWide || MainMap()->Height != s.CellsHigh) SetMainMap();
   // Most refreshes of a quiet screen find nothing to do.
   if (s.DirtyCount > 0 || !g_sprite_world.DrawList.empty()) {

@@ -32,7 +32,6 @@ struct ScreenState {
   std::int32_t CellsWide = 0, CellsHigh = 0;
   std::int32_t BufferWidth = 0, BufferHeight = 0;
   std::int32_t BufferStride = 0;   // bytes per row, equal to BufferWidth
-  std::int32_t CellRowBytes = 0;   // bytes of one row of cells
   std::vector<std::uint8_t> BackgroundLayer;
   std::vector<std::uint8_t> ComposedBuffer;
   std::vector<std::uint8_t> DirtyCells;   // one byte per main-map cell, row 0 first
@@ -43,12 +42,10 @@ struct ScreenState {
   std::int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
 
   double ZoomFactor = 1.0;
-  double RememberedZoom = 1.0;
   std::int32_t OutputWidth = 0, OutputHeight = 0, OutputStride = 0;
   std::int32_t OffsetX = 0, OffsetY = 0;
   bool Scaled = false, Halved = false;
-  std::vector<std::int32_t> column_to_output, row_to_output;  // buffer column/row to output
-  std::vector<std::int32_t> output_to_column;                 // output column to buffer column
+  std::vector<std::int32_t> output_to_column;   // output column to buffer column
   std::vector<std::int32_t> output_row_offset;  // output row (from the top) to a buffer byte offset
   std::vector<std::uint32_t> output;            // output pixels sent to the window
 
@@ -58,7 +55,6 @@ struct ScreenState {
   SpriteClipRect SpriteClip;
 
   bool window_ready = false;  // refreshes wait for the window
-  bool in_3d = false;         // the 3D scene owns the window
 
   void Reset() { *this = ScreenState{}; }
   bool HasBuffers() const { return BufferWidth > 0 && BufferHeight > 0; }

@@ -140,6 +140,25 @@ TEST_F(ScreenTest, OnlyDirtyCellsAreComposedAndSent) {
   EXPECT_EQ(g_screen.DirtyCount, 0);
 }
 
+// In full screen the window keeps its size: a map of half the size comes
+// out at twice the zoom, in an output of the same size, through new tables.
+TEST_F(ScreenTest, ANewMapInFullScreenScalesToTheSameOutput) {
+  Show(20, 16);
+  host_.SetFullScreen(true);
+  host_.SetClientSize(640, 512);
+  LayoutPictureArea();
+  ASSERT_DOUBLE_EQ(g_screen.ZoomFactor, 1.0);
+  MainMap() = MakeMap(10, 8);
+  SetMainMap();
+  ASSERT_DOUBLE_EQ(g_screen.ZoomFactor, 2.0);
+  ASSERT_EQ(g_screen.OutputWidth, 640);
+  *g_screen.BackgroundAt(300, 0) = kWhite;  // the bottom right corner of the picture
+  MarkAllDirty();
+  Refresh();
+  EXPECT_EQ(Shown(601, 511), Colour(kWhite));
+  EXPECT_EQ(Shown(100, 100), Colour(kBlack));
+}
+
 TEST_F(ScreenTest, HalfSizeOutputAveragesColours) {
   Show(2, 2);
   host_.SetClientSize(28, 28);  // (28 + 4) / 64 = 0.5
