@@ -352,6 +352,8 @@ void Refresh() {
   ScreenState& s = g_screen;
   s.RefreshCountdown = kRefreshTicks;
   if (!s.window_ready || !s.HasBuffers()) return;
+  // Every store into map 0 goes through SetMainMap; should one ever not,
+  // the cells composed below must still match the buffers.
   if (MainMap()->Width != s.CellsWide || MainMap()->Height != s.CellsHigh) SetMainMap();
   // Most refreshes of a quiet screen find nothing to do.
   if (s.DirtyCount > 0 || !g_sprite_world.DrawList.empty()) {
