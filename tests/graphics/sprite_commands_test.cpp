@@ -22,35 +22,14 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void Hex(std::string& hex, const std::vector<std::uint8_t>& bytes) {
-  char two[3];
-  for (std::uint8_t b : bytes) std::snprintf(two, sizeof two, "%02x", b), hex += two;
-}
-void U32(std::string& hex, std::uint32_t v) {
-  Hex(hex, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)});
-}
-
 // One phase, 8 directions, 32 x 32, delay 55, level 1000, 8 steps a tile.
-std::string SpriteRecordHex(std::uint8_t colour) {
-  std::string hex;
-  U32(hex, 1), U32(hex, 8), U32(hex, 1);
-  Hex(hex, {32, 0, 32, 0});
-  U32(hex, 55), U32(hex, 1000);
-  Hex(hex, {0, 0, 0, 0, 0, 0, 0x20, 0x40});  // 8.0
-  const std::vector<std::uint8_t> pixels(32 * 32, colour);
-  const std::vector<std::uint8_t> packed = TilePack(pixels, 32);
-  for (int d = 0; d < 8; ++d) U32(hex, static_cast<std::uint32_t>(packed.size())), Hex(hex, packed);
-  return hex;
-}
+std::string SpriteRecordHex(std::uint8_t colour) { return test::Hex(test::SpriteRecord(1, 8, 1, colour)); }
 
 // Globals: `world` (map 0, 5 x 4 of icon `tile`), icons `tile` and `other`,
 // sprites `hero` (0), `buddy` (1) and `spare` (2), all hidden at (0, 0),
 // `got` (an icon), `result` and `flag`.
 std::string Program(const std::string& code, const std::string& locals = "") {
-  std::string map;
-  U32(map, 5), U32(map, 4);
-  for (int i = 0; i < 20; ++i) U32(map, 0), U32(map, 0);
+  const std::string map = test::Hex(test::MapRecord(5, 4));
   return "global\n  MapVariable world = [0]\n  IconVariable tile = [0]\n  IconVariable other = [1]\n"
          "  IconVariable got = [2]\n"
          "  SpriteVariable hero = [0]\n  SpriteVariable buddy = [1]\n  SpriteVariable spare = [2]\n"

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "graphics/tile_packer.h"
+#include "values/byte_order.h"
+
 namespace arbor::test {
 
 ImageWriter MinimalProgram() {
@@ -78,7 +81,7 @@ std::vector<std::uint8_t> MapRecord(std::uint32_t width, std::uint32_t height, s
 }
 
 std::vector<std::uint8_t> SpriteRecord(std::uint32_t phases, std::uint32_t directions,
-                                       std::uint32_t standing) {
+                                       std::uint32_t standing, int colour) {
   std::vector<std::uint8_t> r;
   PutU32(r, phases);
   PutU32(r, directions);
@@ -88,11 +91,23 @@ std::vector<std::uint8_t> SpriteRecord(std::uint32_t phases, std::uint32_t direc
   PutU32(r, 55);
   PutU32(r, 1000);
   PutF64(r, 8.0);
+  std::vector<std::uint8_t> picture = {0, 0};
+  if (colour >= 0) picture = TilePack(std::vector<std::uint8_t>(32 * 32, static_cast<std::uint8_t>(colour)), 32);
   for (std::uint32_t p = 0; p < phases * directions; ++p) {
-    PutU32(r, 2);
-    PutU16(r, 0);
+    PutU32(r, static_cast<std::uint32_t>(picture.size()));
+    r.insert(r.end(), picture.begin(), picture.end());
   }
   return r;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
 }
 
 std::vector<std::uint8_t> SoundRecord(std::uint16_t format_tag, std::uint32_t data_size,

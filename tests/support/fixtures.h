@@ -26,10 +26,14 @@ NodeSpec List(const std::string& size, NodeSpec variable, std::int32_t index_val
 std::vector<std::uint8_t> IconRecord(std::uint32_t packed_size = 4);
 std::vector<std::uint8_t> MapRecord(std::uint32_t width, std::uint32_t height,
                                     std::uint32_t icon = 0, std::uint32_t value = 0);
+// 32 x 32 pictures: empty packed records, or every pixel `colour` (0 to 255).
 std::vector<std::uint8_t> SpriteRecord(std::uint32_t phases, std::uint32_t directions,
-                                       std::uint32_t standing = 1);
+                                       std::uint32_t standing = 1, int colour = -1);
 std::vector<std::uint8_t> SoundRecord(std::uint16_t format_tag, std::uint32_t data_size,
                                       std::uint16_t extra_size = 0);
+
+// Bytes as hexadecimal digits, as program source's `hex` takes them.
+std::string Hex(const std::vector<std::uint8_t>& bytes);
 
 // A fresh temporary directory, removed with the object.
 class TempDir {

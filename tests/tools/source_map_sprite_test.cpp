@@ -13,6 +13,7 @@
 #include "startup/runtime.h"
 #include "tools/source/source.h"
 #include "source_files.h"
+#include "support/fixtures.h"
 #include "values/byte_order.h"
 
 namespace arbor {
@@ -20,17 +21,8 @@ namespace {
 
 using test::Files;
 using test::PalettePng;
+using test::Hex;
 using test::ReaderOf;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string hex;
-  for (std::uint8_t b : bytes) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", b);
-    hex += two;
-  }
-  return hex;
-}
 
 std::vector<std::uint8_t> GroupBytes(const std::vector<std::uint8_t>& image, Group group) {
   ImageLayout layout;
