@@ -5,6 +5,7 @@
 #include "host/desktop/desktop_host.h"
 #include "host/headless/headless_host.h"
 #include "interp/run.h"
+#include "startup/stack.h"
 #include "startup/startup.h"
 
 namespace {
@@ -28,6 +29,7 @@ bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>&
 }  // namespace
 
 int main(int argc, char** argv) {
+  arbor::RaiseStackLimit();
   using namespace arbor::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {

@@ -17,7 +17,7 @@ bool CompileAssignment(Kind kind, int node, std::uint32_t id) {
 }  // namespace
 
 bool CompileCommand(int node) {
-  if (!IsLive(node)) return false;
+  if (!IsLive(node) || CompilerOutOfStack()) return false;
   const std::uint32_t id = ProgramTree().nodes[static_cast<std::size_t>(node)].element_id;
   if (id < 2 || id > kMaxElementId) return false;
   Kind kind;

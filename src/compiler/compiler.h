@@ -17,12 +17,19 @@ struct CompilerState {
   // and (last) for list descriptors.
   std::array<std::int32_t, kKindCount + 1> PendingPushes{};
   std::vector<bool> is_root;  // PROGRAM roots, the only possible call targets
+  bool out_of_stack = false;  // a tree nested deeper than the stack could take
 };
 
 extern CompilerState g_compiler;
 
 // Compiles every function and the call of the main one; fills the RunBuffer.
-void CompileProgram(ImageState& image, ValueLists& values);
+// False when the trees nest deeper than the stack of this thread can take
+// (the program cannot run).
+bool CompileProgram(ImageState& image, ValueLists& values);
+
+// True (and remembered) when the compiler must not go deeper: a node that
+// would is not compiled.
+bool CompilerOutOfStack();
 
 // The compile functions; each takes back what it emitted when it fails.
 using CompileFunction = bool (*)(int node);

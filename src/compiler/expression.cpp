@@ -68,7 +68,7 @@ CompileFunction ExpressionCompiler(Kind kind) {
 }
 
 bool CompileExpression(Kind kind, int node) {
-  if (!IsLive(node)) return false;
+  if (!IsLive(node) || CompilerOutOfStack()) return false;
   const std::uint32_t id = ProgramTree().nodes[static_cast<std::size_t>(node)].element_id;
   const std::uint32_t declaration = DeclarationOf(kind);
   if (id == declaration) return CompileVariableRead(kind, node, declaration);

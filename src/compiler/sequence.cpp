@@ -9,6 +9,7 @@ namespace {
 
 // The children of a node with groups expanded, in order.
 void CollectChildren(int node, std::vector<int>& out) {
+  if (CompilerOutOfStack()) return;
   for (int c = FirstChild(node); c >= 0; c = NextSibling(c)) {
     const CodeNode& n = ProgramTree().nodes[static_cast<std::size_t>(c)];
     if (n.element_id == element::kGroup && !n.SwitchedOff() && FirstChild(c) >= 0)
@@ -57,8 +58,8 @@ bool CompileChildSequence(int node, std::uint32_t child_id) {
   return true;
 }
 
-void CompileProgram(ImageState& image, ValueLists& values) {
-  g_compiler = CompilerState{&image, &values, {}, {}};
+bool CompileProgram(ImageState& image, ValueLists& values) {
+  g_compiler = CompilerState{&image, &values, {}, {}, false};
   g_run_buffer.Reset();
   NodeTable& program = image.program;
   g_compiler.is_root.assign(static_cast<std::size_t>(program.Count()), false);
@@ -78,6 +79,7 @@ void CompileProgram(ImageState& image, ValueLists& values) {
     item.param1 = first_item[static_cast<std::size_t>(item.param1)];
   }
   g_run_buffer.calls.clear();
+  return !g_compiler.out_of_stack;
 }
 
 }  // namespace arbor

@@ -1,9 +1,22 @@
 // Walking the PROGRAM tree.
 #include "compiler/compiler.h"
+#include "startup/stack.h"
 
 namespace arbor {
 
 CompilerState g_compiler;
+
+namespace {
+
+// Room kept below the deepest compile function: a level takes a few frames.
+constexpr std::size_t kCompileStackMargin = 256 * 1024;
+
+}  // namespace
+
+bool CompilerOutOfStack() {
+  if (!g_compiler.out_of_stack && StackRoom() < kCompileStackMargin) g_compiler.out_of_stack = true;
+  return g_compiler.out_of_stack;
+}
 
 const NodeTable& ProgramTree() { return g_compiler.image->program; }
 

@@ -2,6 +2,7 @@
 
 #include "compiler/run_buffer.h"
 #include "interp/waits.h"
+#include "startup/stack.h"
 
 namespace arbor {
 
@@ -41,6 +42,7 @@ void NoOperation() {}
 
 void RunProgram() {
   if (g_run_buffer.items.empty()) return;
+  StackGuardStart();
   RunPointer = &ItemAt(g_run_buffer.StartItem);
   RunNextCommand();
 }

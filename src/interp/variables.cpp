@@ -4,6 +4,7 @@
 #include "graphics/screen.h"
 #include "graphics/sprite_world.h"
 #include "interp/leaf_operands.h"
+#include "startup/stack.h"
 #include "values/number_convert.h"
 
 namespace arbor {
@@ -172,11 +173,12 @@ void PopValues() {
   K::List().Pop(OwnItem().param1);
 }
 
-// Runs the body that starts at item `target` (unless the call depth is
-// used up) and resumes at `resume`; returning and leaving a loop end at the
+// Runs the body that starts at item `target` (unless the call depth or the
+// stack is used up: deep expressions around a call use more stack than the
+// call count alone allows for) and resumes at `resume`; returning and leaving a loop end at the
 // function's boundary.
 void RunBody(std::int32_t target, RunItem* resume) {
-  if (--CallDepth >= 0) {
+  if (--CallDepth >= 0 && CallHasStack()) {
     RunPointer = &ItemAt(target) + 1;
     ItemAt(target).function.command();
   }

@@ -2,13 +2,17 @@
 
 namespace arbor {
 
+std::string TooDeep(int levels) {
+  return "nesting too deep (" + std::to_string(levels) + " levels, at most " + std::to_string(kMaxNesting) + ")";
+}
+
 std::vector<int> NodeTable::Roots() const {
   std::vector<int> roots;
   for (int i = 0; i < Count(); i = SubtreeEnd(i)) roots.push_back(i);
   return roots;
 }
 
-void BuildNodeInfo(NodeTable& table) {
+int BuildNodeInfo(NodeTable& table) {
   struct Level {
     int parent;
     int opener;
@@ -16,7 +20,9 @@ void BuildNodeInfo(NodeTable& table) {
   const int count = table.Count();
   table.info.assign(count, NodeInfo{});
   std::vector<Level> levels{{-1, -1}};
+  std::size_t deepest = 0;
   for (int i = 0; i < count; ++i) {
+    if (levels.size() > deepest) deepest = levels.size();
     const CodeNode& node = table.nodes[i];
     NodeInfo& info = table.info[i];
     info.parent = levels.back().parent;
@@ -41,6 +47,7 @@ void BuildNodeInfo(NodeTable& table) {
     int opener = levels.back().opener;
     table.info[opener].subtree_size = count - opener;
   }
+  return static_cast<int>(deepest);
 }
 
 }  // namespace arbor

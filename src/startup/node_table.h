@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "startup/image.h"
@@ -31,9 +32,17 @@ struct NodeTable {
   std::vector<int> Roots() const;
 };
 
+// The deepest a tree may nest (a root is level 1). Hand-written programs
+// nest a few hundred levels; the compiler, the interpreter and the source
+// tools recurse once or a few times per level, so deeper trees are refused
+// where they are read.
+inline constexpr int kMaxNesting = 4096;
+// "nesting too deep (LEVELS levels, at most 4096)"
+std::string TooDeep(int levels);
+
 // Parents and subtree sizes from the pre-order flags. A tree that the node
 // array leaves open is closed at its end, so every subtree stays inside the
-// table.
-void BuildNodeInfo(NodeTable& table);
+// table. Returns the number of levels of its deepest node (0 when empty).
+int BuildNodeInfo(NodeTable& table);
 
 }  // namespace arbor

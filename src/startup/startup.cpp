@@ -100,7 +100,10 @@ void ProgramEntry(const StartOptions& options) {
     std::cerr << "arbor: " << start.message << '\n';
     ExitProgram(start.exit_code);
   }
-  CompileProgram(runtime.image, runtime.values);
+  if (!CompileProgram(runtime.image, runtime.values)) {
+    std::cerr << "arbor: " << options.program << ": damaged PROGRAM group: nesting too deep for the stack\n";
+    ExitProgram(kExitDamagedImage);
+  }
   SetHost(options.host);
   if (!MainRun()) {
     std::cerr << "arbor: " << options.program << ": cannot create the main window\n";

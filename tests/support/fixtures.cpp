@@ -20,6 +20,20 @@ ImageWriter MinimalProgram() {
   return w;
 }
 
+std::vector<std::uint8_t> ChainTree(const std::vector<std::uint32_t>& ids) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(ids.size() * kCodeNodeSize);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    PutU32(bytes, i + 1 < ids.size() ? kNodeHasChildren : 0);
+    for (int field = 0; field < 2; ++field) PutU32(bytes, 0);       // reference
+    for (int field = 0; field < 2; ++field) PutU32(bytes, 0xFFFFFFFF);  // no data
+    PutU32(bytes, 0);                                              // editor
+    PutU32(bytes, 0xFFFFFFFF);                                     // no name
+    PutU32(bytes, ids[i]);
+  }
+  return bytes;
+}
+
 NodeSpec Variable(std::uint32_t element_id, std::int32_t value_index) {
   int group = 6;
   switch (element_id) {

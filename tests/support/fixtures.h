@@ -22,6 +22,10 @@ NodeSpec Literal(const std::string& spelling);
 NodeSpec List(const std::string& size, NodeSpec variable, std::int32_t index_value = -1,
               std::int32_t step_value = -1);
 
+// The node bytes of a tree in which each node is the only child of the one
+// before: a tree as deep as `ids` is long, built without recursion.
+std::vector<std::uint8_t> ChainTree(const std::vector<std::uint32_t>& ids);
+
 // Media records.
 std::vector<std::uint8_t> IconRecord(std::uint32_t packed_size = 4);
 std::vector<std::uint8_t> MapRecord(std::uint32_t width, std::uint32_t height,

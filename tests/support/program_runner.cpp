@@ -29,7 +29,10 @@ ProgramRun::ProgramRun(std::string_view source, const RunSetup& setup) : runtime
     return;
   }
   ConfigureDrives(setup.drives);
-  CompileProgram(runtime_->image, runtime_->values);
+  if (!CompileProgram(runtime_->image, runtime_->values)) {
+    error_ = "nesting too deep for the stack";
+    return;
+  }
   host_ = std::make_unique<HeadlessHost>(setup.ticks, script);
   SetHost(host_.get());
   MainRun();

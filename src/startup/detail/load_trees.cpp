@@ -65,7 +65,9 @@ bool ReadTree(LoadContext& ctx, Group g, NodeTable& table) {
     return ctx.Damaged(g, std::to_string(count) + " nodes do not fit in its size");
   table.nodes.resize(count);
   if (count) std::memcpy(table.nodes.data(), bytes.data(), count * kCodeNodeSize);
-  BuildNodeInfo(table);
+  const int levels = BuildNodeInfo(table);
+  if (levels > kMaxNesting)
+    return ctx.Damaged(g, TooDeep(levels));
   return true;
 }
 

@@ -172,7 +172,11 @@ bool Dumper::TreesOk(std::string& error) {
     }
     trees_[t].nodes.resize(count);
     if (count) std::memcpy(trees_[t].nodes.data(), bytes.data(), bytes.size());
-    BuildNodeInfo(trees_[t]);
+    const int levels = BuildNodeInfo(trees_[t]);
+    if (levels > kMaxNesting) {
+      error = "damaged " + GroupLabel(static_cast<int>(kTreeGroups[t])) + " group: " + TooDeep(levels);
+      return false;
+    }
   }
   return true;
 }

@@ -15,6 +15,8 @@
 #include "tools/media_files.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
+#include "startup/node_table.h"
+#include "startup/stack.h"
 
 namespace arbor::source {
 
@@ -28,6 +30,9 @@ bool ParseGroupName(std::string_view word, int& group) {
 }
 
 namespace {
+
+// Room a parse keeps below its deepest line, for the walks that follow.
+constexpr std::size_t kSourceStackMargin = 1 << 20;
 
 constexpr int kGlobal = 0, kLocal = 1, kProgram = 2;
 
@@ -131,7 +136,7 @@ class Parser {
   bool MapIcon(Cursor& c, MapCellAst& cell);
   bool SpriteRecord(Cursor& c);
   bool Function(Cursor& c, std::size_t& i);
-  bool Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out);
+  bool Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out, int level = 1);
   bool Node(Cursor& c, int tree, NodeAst& node);
   bool Head(Cursor& c, int tree, NodeAst& node);
   bool Attribute(Cursor& c, NodeAst& node);
@@ -593,12 +598,12 @@ bool Parser::Function(Cursor& c, std::size_t& i) {
     std::vector<Line> saved(lines_.begin() + static_cast<std::ptrdiff_t>(end), lines_.end());
     lines_.resize(end);
     std::size_t k = start;
-    bool ok = Nodes(k, indent - 1, kLocal, local.children);
+    bool ok = Nodes(k, indent - 1, kLocal, local.children, 2);
     lines_.insert(lines_.end(), saved.begin(), saved.end());
     if (!ok) return false;
     if (i < lines_.size() && lines_[i].lexed.indent == indent) {
       ++i;  // do
-      if (!Nodes(i, indent, kProgram, body.children)) return false;
+      if (!Nodes(i, indent, kProgram, body.children, 2)) return false;
       if (i < lines_.size() && lines_[i].lexed.indent > 0) {
         Cursor bad{&lines_[i]};
         return Fail(bad, "nothing may follow a function's body");
@@ -617,18 +622,25 @@ bool Parser::Function(Cursor& c, std::size_t& i) {
   return true;
 }
 
-// The lines indented deeper than `parent_indent`, as a forest.
-bool Parser::Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out) {
+// The lines indented deeper than `parent_indent`, as a forest of nodes at
+// `level` of their tree.
+bool Parser::Nodes(std::size_t& i, int parent_indent, int tree, std::vector<NodeAst>& out, int level) {
   if (i >= lines_.size() || lines_[i].lexed.indent <= parent_indent) return true;
   const int indent = lines_[i].lexed.indent;
   while (i < lines_.size() && lines_[i].lexed.indent > parent_indent) {
     const Line& line = lines_[i];
     Cursor c{&line};
     if (line.lexed.indent != indent) return Fail(c, "this line's indent matches no enclosing line");
+    if (level > kMaxNesting) return Fail(c, TooDeep(level));
+    // The builder and the dumper walk the same depth again later.
+    if (StackRoom() < kSourceStackMargin) return Fail(c, "nesting too deep for the stack");
     NodeAst node;
     if (!Node(c, tree, node)) return false;
     ++i;
-    if (!Nodes(i, indent, tree, node.children)) return false;
+    if (!Nodes(i, indent, tree, node.children, level + 1)) return false;
+    // A number literal's digits become nodes one level further down.
+    if (level == kMaxNesting && !node.literal.empty() && node.children.empty())
+      return Fail(node.at.line, node.at.column, TooDeep(level + 1));
     out.push_back(std::move(node));
   }
   return true;
