@@ -54,16 +54,16 @@ bool CompileBranchByValue(int node) {
       values.push_back(item);
     }
   }
-  std::vector<std::int32_t> heads;
+  std::vector<std::int32_t> heads;  // the default's, then each case's
   heads.push_back(ItemCount());
   CompileChildSequence(node, kDefault);
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const std::int32_t head = ItemCount();
-    heads.push_back(head);
-    if (!CompileSequence(CompileCommand, cases[k], CommandList, SingleCommand)) Emit(NoOperation);
-    const std::int32_t mark = -static_cast<std::int32_t>(k) - 1;
-    for (std::int32_t v : values)
-      if (ItemAt(v).ItemsBelow == mark) ItemAt(v).ItemsBelow = head - v;
+  for (int c : cases) {
+    heads.push_back(ItemCount());
+    if (!CompileSequence(CompileCommand, c, CommandList, SingleCommand)) Emit(NoOperation);
+  }
+  for (std::int32_t v : values) {
+    const auto k = static_cast<std::size_t>(-ItemAt(v).ItemsBelow - 1);
+    ItemAt(v).ItemsBelow = heads[k + 1] - v;
   }
   for (std::int32_t head : heads) ItemAt(head).ItemsBelow = ItemCount() - head;
   return true;

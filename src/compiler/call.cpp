@@ -1,4 +1,6 @@
 // Calls: the frame set-up, the call item and the clean-up.
+#include <unordered_map>
+
 #include "compiler/compiler.h"
 #include "compiler/recipe_apply.h"
 #include "compiler/run_buffer.h"
@@ -48,14 +50,16 @@ std::int32_t ResultOffset(int root, Kind kind) {
   return -1;
 }
 
-// The call node's child that passes an argument to declaration `index`.
-int ArgumentFor(int call, int index) {
-  if (call < 0) return -1;
+// The call node's children that pass arguments, by the LOCAL index of the
+// declaration they pass to (the first one for each).
+std::unordered_map<std::uint32_t, int> Arguments(int call) {
+  std::unordered_map<std::uint32_t, int> arguments;
+  if (call < 0) return arguments;
   for (int c = FirstChild(call); c >= 0; c = NextSibling(c)) {
     const CodeNode& n = ProgramTree().nodes[static_cast<std::size_t>(c)];
-    if (n.ref_group == 3 && n.ref_index == static_cast<std::uint32_t>(index) && FirstChild(c) >= 0) return c;
+    if (n.ref_group == 3 && FirstChild(c) >= 0) arguments.emplace(n.ref_index, c);
   }
-  return -1;
+  return arguments;
 }
 
 struct FrameCounts {
@@ -68,6 +72,7 @@ void EmitSetUp(int call, int root, FrameCounts& counts) {
   const ValueLists& values = *g_compiler.values;
   const std::int32_t head = Emit(CommandList, -1, -1);
   auto& pending = g_compiler.PendingPushes;
+  const std::unordered_map<std::uint32_t, int> arguments = Arguments(call);
   for (int i = root; i < local.SubtreeEnd(root); ++i) {
     const CodeNode& n = local.nodes[static_cast<std::size_t>(i)];
     const NodeInfo& info = local.info[static_cast<std::size_t>(i)];
@@ -76,7 +81,8 @@ void EmitSetUp(int call, int root, FrameCounts& counts) {
       const int k = static_cast<int>(kind) - 6;
       const std::int32_t size =
           values.descriptors.Has(info.list_index) ? values.descriptors[static_cast<std::size_t>(info.list_index)].size : 1;
-      const int argument = size == 1 ? ArgumentFor(call, i) : -1;
+      const auto found = size == 1 ? arguments.find(static_cast<std::uint32_t>(i)) : arguments.end();
+      const int argument = found != arguments.end() ? found->second : -1;
       const KindFunctions& f = FunctionsOf(kind);
       if (argument < 0 || !CompileOperand(kind, argument, f.push_argument)) {
         if (size == 1) Emit(f.push_initial, info.data_index);

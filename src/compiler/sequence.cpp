@@ -31,8 +31,9 @@ bool CompileSequence(CompileFunction compile, int node, RunFunction list, RunFun
     if (!compile(child)) continue;
     ++ItemAt(head).param1;
     starts.push_back(start);
-    for (std::int32_t s : starts) ItemAt(s).ItemsBelow = ItemCount() - s;
   }
+  // A command skipped after a break skips the rest of its sequence.
+  for (std::int32_t s : starts) ItemAt(s).ItemsBelow = ItemCount() - s;
   if (ItemAt(head).param1 < 0) {
     if (single.Address() != RunFunction(SingleCommand).Address()) {
       TakeBack(head);

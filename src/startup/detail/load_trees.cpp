@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "startup/detail/load_context.h"
 #include "values/number_convert.h"
@@ -171,10 +172,16 @@ void LayOutFrame(NodeTable& table, const ValueList<ListDescriptor>& descriptors,
       info.local_offset = counters[kind];
     }
   }
-  for (int i = root; i < table.SubtreeEnd(root); ++i) {
-    if (table.nodes[i].element_id != element::kList) continue;
-    for (int j = i + 1; j < table.SubtreeEnd(i); ++j)
-      table.info[j].local_list_offset = table.info[i].local_list_offset;
+  // Everything inside a list takes the offset of the outermost list around
+  // it; in pre-order a node's parent is already done.
+  std::vector<bool> in_list(static_cast<std::size_t>(table.SubtreeEnd(root) - root), false);
+  for (int i = root + 1; i < table.SubtreeEnd(root); ++i) {
+    const int parent = table.info[i].parent;
+    if (parent < root) continue;
+    const auto at = static_cast<std::size_t>(parent - root);
+    if (!in_list[at] && table.nodes[parent].element_id != element::kList) continue;
+    in_list[static_cast<std::size_t>(i - root)] = true;
+    table.info[i].local_list_offset = table.info[parent].local_list_offset;
   }
 }
 
@@ -182,17 +189,21 @@ void LayOutFrames(NodeTable& table, const ValueList<ListDescriptor>& descriptors
   for (int root : table.Roots()) LayOutFrame(table, descriptors, root);
 }
 
+// Everything inside a sprite declaration refers to the outermost sprite
+// around it; in pre-order a node's parent is already done.
 void SpreadSprites(NodeTable& table) {
+  std::vector<bool> in_sprite(static_cast<std::size_t>(table.Count()), false);
   for (int i = 0; i < table.Count(); ++i) {
-    if (table.nodes[i].element_id != element::kSprite) continue;
-    const NodeInfo sprite = table.info[i];
-    for (int j = i + 1; j < table.SubtreeEnd(i); ++j) {
-      NodeInfo& info = table.info[j];
-      info.data_index = sprite.data_index;
-      info.list_index = sprite.list_index;
-      info.local_offset = sprite.local_offset;
-      info.local_list_offset = sprite.local_list_offset;
-    }
+    const int parent = table.info[i].parent;
+    if (parent < 0 || (!in_sprite[static_cast<std::size_t>(parent)] && table.nodes[parent].element_id != element::kSprite))
+      continue;
+    in_sprite[static_cast<std::size_t>(i)] = true;
+    const NodeInfo& sprite = table.info[parent];
+    NodeInfo& info = table.info[i];
+    info.data_index = sprite.data_index;
+    info.list_index = sprite.list_index;
+    info.local_offset = sprite.local_offset;
+    info.local_list_offset = sprite.local_list_offset;
   }
 }
 
