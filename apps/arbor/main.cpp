@@ -29,6 +29,7 @@ bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>&
 
 int main(int argc, char** argv) {
   using namespace arbor::cli;
+  arbor::InstallOutOfMemoryHandling();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << HelpText("");
