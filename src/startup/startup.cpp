@@ -33,13 +33,15 @@ bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
     reason = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  // In large pieces: a character at a time, a big file takes seconds.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  // In pieces that double with what was read: a character at a time, a big
+  // file takes seconds.
+  constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
   bytes.clear();
   while (in) {
     const std::size_t at = bytes.size();
-    bytes.resize(at + kPiece);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kPiece));
+    const std::size_t piece = at < kFirstPiece ? kFirstPiece : at;
+    bytes.resize(at + piece);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece));
     bytes.resize(at + static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) {

@@ -96,7 +96,7 @@ TEST(ArborMemory, MemoryTheSystemRefusesEndsWith253) {
 #if defined(ARBOR_TEST_ASAN)
   GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #else
-  constexpr std::uint64_t kAddressSpace = std::uint64_t{512} << 20;
+  constexpr std::uint64_t kAddressSpace = std::uint64_t{256} << 20;
   test::TempDir dir;
   const std::string small = Write(dir, "small.arb", ListsProgram(1, 1000, false));
   const std::string lists = Write(dir, "lists.arb", ListsProgram(100, kMillion, false));
@@ -105,7 +105,7 @@ TEST(ArborMemory, MemoryTheSystemRefusesEndsWith253) {
   {
     std::FILE* f = std::fopen(big_file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fseek(f, (long{1} << 30) - 1, SEEK_SET), 0);
+    ASSERT_EQ(std::fseek(f, (long{512} << 20) - 1, SEEK_SET), 0);
     ASSERT_EQ(std::fputc(0, f), 0);
     std::fclose(f);
   }
