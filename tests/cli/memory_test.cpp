@@ -118,7 +118,8 @@ TEST(ArborMemory, MemoryTheSystemRefusesEndsWith253) {
       {"a small program runs", {"run", small, "--headless"}, {7, ""}},
       {"100 global lists", {"run", lists, "--headless"}, {253, kOutOfMemory}},
       {"a file larger than memory", {"run", big_file, "--headless"}, {253, kOutOfMemory}},
-      {"building it", {"build", lists, "-o", dir.Path() + "/lists.img"}, {0, ""}},
+      {"dumping it", {"dump", big_file}, {253, kOutOfMemory}},
+      {"building from it", {"build", big_file, "-o", dir.Path() + "/out.img"}, {253, kOutOfMemory}},
   };
   for (const Case& c : cases) Check(RunArbor(c.args, {}, "", kAddressSpace), c.expected, c.name);
 #endif
