@@ -39,6 +39,7 @@ TEST(ValueList, GrowingKeepsEveryValue) {
 // The capacity is taken from the allocator, so it counts against the cap,
 // and the list and the texts it held are all given back.
 TEST(ValueList, StorageIsThePlayersMemory) {
+  MemoryStart();  // its first region is kept for good
   const MemoryStats before = MemoryGetStats();
   {
     ValueList<double> numbers{16};
