@@ -31,6 +31,7 @@ bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>&
 int main(int argc, char** argv) {
   arbor::RaiseStackLimit();
   using namespace arbor::cli;
+  arbor::InstallOutOfMemoryHandling();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << HelpText("");

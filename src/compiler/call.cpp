@@ -88,13 +88,13 @@ void EmitSetUp(int call, int root, FrameCounts& counts) {
         if (size == 1) Emit(f.push_initial, info.data_index);
         else Emit(f.push_list, info.data_index, size);
       }
-      pending[static_cast<std::size_t>(k)] += size;
-      counts.values[static_cast<std::size_t>(k)] += size;
+      pending[static_cast<std::size_t>(k)] = AddCounts(pending[static_cast<std::size_t>(k)], size);
+      counts.values[static_cast<std::size_t>(k)] = AddCounts(counts.values[static_cast<std::size_t>(k)], size);
       ++ItemAt(head).param1;
     } else if (n.element_id == element::kList) {
       Emit(PushDescriptor, info.list_index);
-      pending[kDescriptorCounter] += 1;
-      counts.descriptors += 1;
+      pending[kDescriptorCounter] = AddCounts(pending[kDescriptorCounter], 1);
+      counts.descriptors = AddCounts(counts.descriptors, 1);
       ++ItemAt(head).param1;
     }
   }

@@ -22,6 +22,15 @@ struct CompilerState {
 
 extern CompilerState g_compiler;
 
+// A local offset or a count of pushed values. Past the 32-bit range the value
+// lists would have run out of memory (they hold at most kMaxValueCount
+// elements) before code using it could run, so saturating keeps the sum
+// defined without changing any run that can happen.
+inline std::int32_t AddCounts(std::int64_t a, std::int64_t b) {
+  const std::int64_t sum = a + b;
+  return sum > kMaxValueCount ? kMaxValueCount : static_cast<std::int32_t>(sum);
+}
+
 // Compiles every function and the call of the main one; fills the RunBuffer.
 // False when the trees nest deeper than the stack of this thread can take
 // (the program cannot run).

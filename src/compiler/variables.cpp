@@ -42,9 +42,9 @@ bool ResolveVariable(int node, Kind kind, std::uint32_t declaration_id, Variable
   }
   if (info.local_offset < 1) return false;
   const auto& pending = g_compiler.PendingPushes;
-  const std::int32_t p1 = info.local_offset + pending[static_cast<std::size_t>(static_cast<int>(kind) - 6)];
+  const std::int32_t p1 = AddCounts(info.local_offset, pending[static_cast<std::size_t>(static_cast<int>(kind) - 6)]);
   if (info.list_index >= 0 && info.local_list_offset >= 1) {
-    out = {VariableForm::LocalList, p1, info.local_list_offset + pending[kDescriptorCounter]};
+    out = {VariableForm::LocalList, p1, AddCounts(info.local_list_offset, pending[kDescriptorCounter])};
     return true;
   }
   out = {VariableForm::Local, p1, -1};
@@ -64,7 +64,7 @@ bool ResolveList(int node, bool& global, std::int32_t& param2) {
   }
   if (info.local_list_offset < 1) return false;
   global = false;
-  param2 = info.local_list_offset + g_compiler.PendingPushes[kDescriptorCounter];
+  param2 = AddCounts(info.local_list_offset, g_compiler.PendingPushes[kDescriptorCounter]);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "values/block_alloc.h"
+
 namespace arbor {
 
 // Pixel rectangle, inclusive corners, in buffer coordinates.
@@ -32,9 +34,9 @@ struct ScreenState {
   std::int32_t CellsWide = 0, CellsHigh = 0;
   std::int32_t BufferWidth = 0, BufferHeight = 0;
   std::int32_t BufferStride = 0;   // bytes per row, equal to BufferWidth
-  std::vector<std::uint8_t> BackgroundLayer;
-  std::vector<std::uint8_t> ComposedBuffer;
-  std::vector<std::uint8_t> DirtyCells;   // one byte per main-map cell, row 0 first
+  PlayerVector<std::uint8_t> BackgroundLayer;
+  PlayerVector<std::uint8_t> ComposedBuffer;
+  PlayerVector<std::uint8_t> DirtyCells;  // one byte per main-map cell, row 0 first
   std::int64_t DirtyCount = 0;            // cells marked in DirtyCells: none, nothing to compose
 
   // The changed part of the composed buffer; y counted from the top (window
@@ -47,7 +49,7 @@ struct ScreenState {
   bool Scaled = false, Halved = false;
   std::vector<std::int32_t> output_to_column;   // output column to buffer column
   std::vector<std::int32_t> output_row_offset;  // output row (from the top) to a buffer byte offset
-  std::vector<std::uint32_t> output;            // output pixels sent to the window
+  PlayerVector<std::uint32_t> output;           // output pixels sent to the window
 
   std::int32_t RefreshCountdown = 4;
   PenState Pen;

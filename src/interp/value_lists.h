@@ -2,14 +2,18 @@
 // the bottom and the call frames above them, and the list descriptors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "graphics/map.h"
 #include "graphics/pictures.h"
 #include "graphics/sprite.h"
 #include "sound/music.h"
 #include "sound/sound.h"
+#include "startup/memory.h"
 #include "values/text.h"
 
 namespace arbor {
@@ -27,27 +31,96 @@ enum class Kind : int {
   Music = 14,
 };
 
+// The most elements one value list holds: offsets into a list, the local
+// offsets of a frame among them, are 32-bit.
+inline constexpr std::int32_t kMaxValueCount = 0x7FFFFFFF;
+
+// Elements live in one block from the player's allocator, so a program's
+// values count against the memory cap like everything else it makes; the
+// accounting happens where the capacity grows, never per element. A list that
+// would pass kMaxValueCount elements is out of memory as well.
 template <class T>
 class ValueList {
  public:
-  explicit ValueList(std::size_t first_capacity) { items_.reserve(first_capacity); }
-  int Count() const { return static_cast<int>(items_.size()); }
+  explicit ValueList(std::size_t first_capacity) { Reserve(first_capacity); }
+  ValueList(const ValueList&) = delete;
+  ValueList& operator=(const ValueList&) = delete;
+  ~ValueList() {
+    std::destroy(data_, end_);
+    MemoryFree(data_);
+  }
+
+  int Count() const { return static_cast<int>(end_ - data_); }
   bool Has(std::int64_t index) const { return index >= 0 && index < Count(); }
-  T& operator[](std::size_t index) { return items_[index]; }
-  const T& operator[](std::size_t index) const { return items_[index]; }
-  T* Data() { return items_.data(); }
-  void Push(const T& value) { items_.push_back(value); }
-  void Push(T&& value) { items_.push_back(std::move(value)); }
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
+  T* Data() { return data_; }
+  void Push(const T& value) {
+    if (end_ == capacity_) [[unlikely]] {
+      // `value` may be an element of this list: copy it before the move.
+      T copy(value);
+      Grow(Size() + 1);
+      ::new (static_cast<void*>(end_)) T(std::move(copy));
+    } else {
+      ::new (static_cast<void*>(end_)) T(value);
+    }
+    ++end_;
+  }
+  void Push(T&& value) {
+    if (end_ == capacity_) [[unlikely]] {
+      T moved(std::move(value));
+      Grow(Size() + 1);
+      ::new (static_cast<void*>(end_)) T(std::move(moved));
+    } else {
+      ::new (static_cast<void*>(end_)) T(std::move(value));
+    }
+    ++end_;
+  }
   // Pops n elements, never below zero; handles are released.
   void Pop(std::int64_t n) {
     if (n <= 0) return;
-    std::size_t keep = n >= Count() ? 0 : items_.size() - static_cast<std::size_t>(n);
-    items_.resize(keep);
+    T* keep = n >= Count() ? data_ : end_ - n;
+    std::destroy(keep, end_);
+    end_ = keep;
   }
-  void Clear() { items_.clear(); }
+  void Clear() {
+    std::destroy(data_, end_);
+    end_ = data_;
+  }
+  // Room for `count` elements in all, so that pushing up to it does not grow.
+  void Reserve(std::size_t count) {
+    if (count > Capacity()) Grow(count);
+  }
 
  private:
-  std::vector<T> items_;
+  std::size_t Size() const { return static_cast<std::size_t>(end_ - data_); }
+  std::size_t Capacity() const { return static_cast<std::size_t>(capacity_ - data_); }
+
+  [[gnu::noinline]] void Grow(std::size_t needed) {
+    constexpr auto kMaxElements = static_cast<std::size_t>(kMaxValueCount);
+    if (needed > kMaxElements) MemoryExhausted();
+    std::size_t capacity = Capacity() < 8 ? 8 : Capacity() * 2;
+    if (capacity < needed) capacity = needed;
+    if (capacity > kMaxElements) capacity = kMaxElements;
+    const std::size_t size = Size();
+    const auto bytes = static_cast<std::ptrdiff_t>(capacity * sizeof(T));
+    T* grown;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      grown = static_cast<T*>(MemoryResize(data_, bytes));
+    } else {
+      grown = static_cast<T*>(MemoryAlloc(bytes));
+      std::uninitialized_move(data_, end_, grown);
+      std::destroy(data_, end_);
+      MemoryFree(data_);
+    }
+    data_ = grown;
+    end_ = grown + size;
+    capacity_ = grown + capacity;
+  }
+
+  T* data_ = nullptr;
+  T* end_ = nullptr;
+  T* capacity_ = nullptr;
 };
 
 inline constexpr std::int32_t kMaxListSize = 0x100000;

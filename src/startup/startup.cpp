@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include <unicode/ucnv.h>
 
@@ -30,7 +33,17 @@ bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
     reason = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In pieces that double with what was read: a character at a time, a big
+  // file takes seconds.
+  constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+  bytes.clear();
+  while (in) {
+    const std::size_t at = bytes.size();
+    const std::size_t piece = at < kFirstPiece ? kFirstPiece : at;
+    bytes.resize(at + piece);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece));
+    bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     reason = "cannot read";
     return false;
@@ -146,6 +159,32 @@ void OutOfMemory() {
   WriteInUtf8(stderr, messages.out_of_memory_text, g_locale.ActiveCodePage);
   std::fputs("\n", stderr);
   ExitProgram(kExitOutOfMemory);
+}
+
+namespace {
+
+void OnNewFailure() { MemoryExhausted(); }
+
+[[noreturn]] void OnTerminate() {
+  if (std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      MemoryExhausted();
+    } catch (const std::length_error&) {
+      MemoryExhausted();
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
+}  // namespace
+
+void InstallOutOfMemoryHandling() {
+  MemorySetOutOfMemoryHandler(OutOfMemory);
+  std::set_new_handler(OnNewFailure);
+  std::set_terminate(OnTerminate);
 }
 
 }  // namespace arbor

@@ -64,4 +64,11 @@ StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
 // with 253.
 [[noreturn]] void OutOfMemory();
 
+// Makes every failure to get memory end the process through OutOfMemory:
+// the allocator's, operator new's (standard containers), and a bad_alloc or
+// length_error (a container sized past what can exist) that nothing caught.
+// The command line calls it first, so loading, building and dumping are
+// covered as well as the run.
+void InstallOutOfMemoryHandling();
+
 }  // namespace arbor

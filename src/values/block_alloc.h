@@ -1,8 +1,13 @@
-// Constructs and destroys value blocks in memory from the player's allocator.
+// Constructs and destroys value blocks in memory from the player's allocator,
+// and lets standard containers take theirs from it, so that what a program
+// makes them hold counts against the memory cap.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "startup/memory.h"
 
@@ -18,5 +23,28 @@ void DeleteBlock(T* block) {
   block->~T();
   MemoryFree(block);
 }
+
+template <class T>
+struct PlayerAllocator {
+  using value_type = T;
+
+  PlayerAllocator() = default;
+  template <class U>
+  PlayerAllocator(const PlayerAllocator<U>&) {}
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(T)) MemoryExhausted();
+    return static_cast<T*>(MemoryAlloc(static_cast<std::ptrdiff_t>(count * sizeof(T))));
+  }
+  void deallocate(T* block, std::size_t) { MemoryFree(block); }
+
+  template <class U>
+  bool operator==(const PlayerAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using PlayerVector = std::vector<T, PlayerAllocator<T>>;
 
 }  // namespace arbor

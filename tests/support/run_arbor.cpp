@@ -26,7 +26,7 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                   const std::string& input) {
+                   const std::string& input, std::uint64_t address_space_bytes) {
   const char* binary = std::getenv("ARBOR_BINARY");
   if (!binary) binary = ARBOR_BINARY_PATH;
   RunResult result;
@@ -44,6 +44,11 @@ RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
   std::vector<std::string> argv_strings{binary};
+  // The limit must hold from the first instruction, so a shell sets it and
+  // then becomes arbor.
+  if (address_space_bytes != 0)
+    argv_strings = {"/bin/sh", "-c", "ulimit -v " + std::to_string(address_space_bytes / 1024) + " && exec \"$0\" \"$@\"",
+                    binary};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_strings) argv.push_back(a.data());
@@ -56,7 +61,7 @@ RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::
   envp.push_back(nullptr);
 
   pid_t pid;
-  if (posix_spawn(&pid, binary, &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

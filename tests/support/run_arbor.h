@@ -2,6 +2,7 @@
 // collects what it printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@ struct RunResult {
   std::string err;
 };
 
-// `input` is given on standard input.
+// `input` is given on standard input. A non-zero `address_space_bytes` caps
+// the process's address space (as `ulimit -v` does), so that the system
+// refuses memory past it.
 RunResult RunArbor(const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {}, const std::string& input = "");
+                   const std::vector<std::string>& environment = {}, const std::string& input = "",
+                   std::uint64_t address_space_bytes = 0);
 
 }  // namespace arbor::test

@@ -1,5 +1,6 @@
 // The TEXT group: one block of texts per language; the loader takes each
 // text from the selected language, or from the fallback languages.
+#include <cstdint>
 #include <vector>
 
 #include "startup/detail/load_context.h"
@@ -76,6 +77,10 @@ static bool IndexTextBlocks(LoadContext& ctx) {
       if (!in.U32(length) || !in.Skip(length))
         return ctx.Damaged(Group::Text, "text " + std::to_string(i) + " of language block " +
                                             std::to_string(block) + " runs past the group's end");
+      // Texts count their characters in 32 bits.
+      if (length > INT32_MAX)
+        return ctx.Damaged(Group::Text, "text " + std::to_string(i) + " of language block " +
+                                            std::to_string(block) + " is longer than a text can be");
     }
     int row = FindLanguageRow(language);
     if (row >= 0) state.text.block_start[row] = start;

@@ -100,6 +100,7 @@ bool AppendCopies(ValueList<T>& list, std::int32_t source, std::int32_t size, st
   if (!list.Has(source)) return false;
   first = list.Count();
   T value = list[source];
+  list.Reserve(static_cast<std::size_t>(first) + static_cast<std::size_t>(size));
   for (std::int32_t k = 0; k < size; ++k) list.Push(value);
   return true;
 }
@@ -156,21 +157,31 @@ bool LayOutLists(LoadContext& ctx, Group g, NodeTable& table, bool global) {
 }
 
 // Local offsets count from the top of a running frame: walking a function's
-// declarations backwards, the last declared variable gets offset 1.
-void LayOutFrame(NodeTable& table, const ValueList<ListDescriptor>& descriptors, int root) {
-  std::int32_t counters[kVariableKinds] = {};
-  std::int32_t lists = 0;
+// declarations backwards, the last declared variable gets offset 1. Offsets
+// are 32-bit at run time, so a frame whose values of one kind (or whose lists)
+// would pass that is damaged.
+bool LayOutFrame(LoadContext& ctx, NodeTable& table, int root) {
+  const ValueList<ListDescriptor>& descriptors = ctx.values.descriptors;
+  std::int64_t counters[kVariableKinds] = {};
+  std::int64_t lists = 0;
   for (int i = table.SubtreeEnd(root) - 1; i >= root; --i) {
     NodeInfo& info = table.info[i];
     std::uint32_t id = table.nodes[i].element_id;
     int kind = VariableKind(id);
+    std::int64_t offset = 0;
     if (id == element::kList) {
-      info.local_list_offset = ++lists;
+      offset = ++lists;
+      info.local_list_offset = static_cast<std::int32_t>(offset);
     } else if (kind >= 0 && info.data_index >= 0) {
       std::int32_t size = descriptors.Has(info.list_index) ? descriptors[info.list_index].size : 1;
       counters[kind] += size;
-      info.local_offset = counters[kind];
+      offset = counters[kind];
+      info.local_offset = static_cast<std::int32_t>(offset);
     }
+    if (offset > kMaxValueCount)
+      return ctx.Damaged(Group::Local, "the function at node " + std::to_string(root) +
+                                           " holds more than " + std::to_string(kMaxValueCount) +
+                                           " values of one kind");
   }
   // Everything inside a list takes the offset of the outermost list around
   // it; in pre-order a node's parent is already done.
@@ -183,10 +194,13 @@ void LayOutFrame(NodeTable& table, const ValueList<ListDescriptor>& descriptors,
     in_list[static_cast<std::size_t>(i - root)] = true;
     table.info[i].local_list_offset = table.info[parent].local_list_offset;
   }
+  return true;
 }
 
-void LayOutFrames(NodeTable& table, const ValueList<ListDescriptor>& descriptors) {
-  for (int root : table.Roots()) LayOutFrame(table, descriptors, root);
+bool LayOutFrames(LoadContext& ctx, NodeTable& table) {
+  for (int root : table.Roots())
+    if (!LayOutFrame(ctx, table, root)) return false;
+  return true;
 }
 
 // Everything inside a sprite declaration refers to the outermost sprite
@@ -219,7 +233,7 @@ bool LoadTrees(LoadContext& ctx) {
 
   if (!ReadTree(ctx, Group::Local, s.local)) return false;
   if (!LayOutLists(ctx, Group::Local, s.local, false)) return false;
-  LayOutFrames(s.local, ctx.values.descriptors);
+  if (!LayOutFrames(ctx, s.local)) return false;
   SpreadSprites(s.local);
 
   return ReadTree(ctx, Group::Program, s.program);
