@@ -149,6 +149,15 @@ inline std::uintptr_t PageAddress(const PageDesc* page) {
 [[noreturn]] void OutOfMemory() {
   if (!g.in_out_of_memory) {
     g.in_out_of_memory = true;
+    // A handler that leaves by an exception (a fuzzing harness that goes on
+    // with its next input) finds the cap as it was.
+    struct Restore {
+      std::size_t limit = g.limit;
+      ~Restore() {
+        g.limit = limit;
+        g.in_out_of_memory = false;
+      }
+    } restore;
     // The handler may need a little memory to report; a second failure
     // while it runs ends the process below.
     g.limit = 0;

@@ -33,6 +33,11 @@ void RaiseStackLimit() {
 }
 
 void StackGuardStart() {
+  // A thread's stack stays where it is: its bounds are read once per thread
+  // (reading them parses the process's memory map).
+  static pthread_t measured;
+  if (g_stack_low && pthread_equal(measured, pthread_self())) return;
+  measured = pthread_self();
   pthread_attr_t attributes;
   void* low = nullptr;
   std::size_t size = 0;
@@ -47,12 +52,13 @@ void StackGuardStart() {
   }
   g_stack_low = static_cast<const char*>(low);
   const std::size_t room = static_cast<std::size_t>(here - g_stack_low);
-  // A small stack still lets calls run, down to a quarter of what is left.
+  // On a small stack calls take the first quarter of the room, and the
+  // expressions of the deepest body the rest.
   g_call_floor = g_stack_low + (room > 2 * kCallReserve ? kCallReserve : room / 4 * 3);
 }
 
 std::size_t StackRoom() {
-  if (!g_stack_low) StackGuardStart();
+  StackGuardStart();
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   return here > g_stack_low ? static_cast<std::size_t>(here - g_stack_low) : 0;
 }

@@ -26,6 +26,19 @@ struct OutOfMemoryEscape {};
 
 std::string g_drive_c;
 
+// A window the desktop keeps at 1 x 1 pixel: the picture is shown at its
+// smallest zoom, so a run costs the program's own work rather than the
+// output of a full picture on every refresh.
+class TinyWindowHost : public arbor::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  bool CreateMainWindow(const std::string& caption_utf8) override {
+    HeadlessHost::SetClientSize(1, 1);
+    return HeadlessHost::CreateMainWindow(caption_utf8);
+  }
+  void SetClientSize(int, int) override {}
+};
+
 // The host goes away and the files close whichever way a run ends.
 struct RunScope {
   ~RunScope() {
@@ -62,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arbor::ConfigureDrives({{'C', g_drive_c}, {'Z', ""}});
     if (!arbor::CompileProgram(runtime.image, runtime.values)) return 0;
     RunScope scope;
-    arbor::HeadlessHost host(3);
+    TinyWindowHost host(3);
     arbor::SetHost(&host);
     arbor::MainRun();
   } catch (const OutOfMemoryEscape&) {
