@@ -18,6 +18,7 @@
 #include "startup/locale.h"
 #include "startup/memory.h"
 #include "system/files.h"
+#include "system/host_files.h"
 #include "system/paths.h"
 #include "values/command_line.h"
 
@@ -94,6 +95,9 @@ extern "C" void OnQuitSignal(int signal) {
 
 void ProgramEntry(const StartOptions& options) {
   static Runtime runtime;  // lives until the process ends; media point into its image
+  // The wake-up exists before a handler may need it, so that a wait for
+  // console input ends too.
+  hostfs::PrepareWake();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnQuitSignal);
   StartResult start = StartProgram(runtime, options);
   if (!start.ok) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -18,6 +19,10 @@ namespace arbor::hostfs {
 namespace {
 
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
+// The self-pipe that wakes a wait for standard input; the byte written is
+// never taken out, so the request stays visible to every later wait.
+int g_wake_fds[2] = {-1, -1};
 
 std::int64_t Nanoseconds(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -352,6 +357,44 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;
+}
+
+bool PrepareWake() {
+  if (g_wake_fds[0] >= 0) return true;
+  return ::pipe2(g_wake_fds, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void Wake() {
+  const int saved = errno;
+  const char byte = 1;
+  if (g_wake_fds[1] >= 0) {
+    const ssize_t n = ::write(g_wake_fds[1], &byte, 1);  // a full pipe is woken already
+    static_cast<void>(n);
+  }
+  errno = saved;
+}
+
+InputRead ReadStandardInput(char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_fds[0], POLLIN, 0}};
+  const nfds_t count = g_wake_fds[0] >= 0 ? 2 : 1;
+  for (;;) {
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) return InputRead::Interrupted;
+      return InputRead::End;
+    }
+    if (count == 2 && fds[1].revents != 0) return InputRead::Woken;
+    if (fds[0].revents == 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n > 0) {
+      got = static_cast<std::size_t>(n);
+      return InputRead::Data;
+    }
+    if (n < 0 && errno == EINTR) return InputRead::Interrupted;
+    // A descriptor someone else made non-blocking: wait again.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return InputRead::End;
+  }
 }
 
 }  // namespace arbor::hostfs

@@ -91,4 +91,15 @@ std::string Environment(const char* name);
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// Standard input, read so that a request to end (a signal) also ends a wait
+// for input that never comes. PrepareWake sets up the wake-up before any
+// signal handler may call Wake, which is async-signal-safe; once woken, every
+// later read is woken at once too.
+bool PrepareWake();
+void Wake();
+enum class InputRead { Data, End, Woken, Interrupted };
+// Waits for standard input and reads what is there, up to `size` bytes.
+// End covers the end of the input and any error reading it.
+InputRead ReadStandardInput(char* buffer, std::size_t size, std::size_t& got);
+
 }  // namespace arbor::hostfs

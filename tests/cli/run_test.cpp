@@ -140,11 +140,63 @@ TEST(ArborCommandLine, HelpAndErrors) {
 namespace arbor {
 namespace {
 
+struct Spawned {
+  pid_t pid = -1;
+  int out_fd = -1;  // the read end of its standard output
+};
+
+// Starts arbor in `dir` with `in_fd` as its standard input and reads its
+// output up to the line the program says when it is ready to be signalled.
+Spawned StartUntilReady(const test::TempDir& dir, const std::string& source_name, int in_fd) {
+  const char* binary = std::getenv("ARBOR_BINARY");
+  std::string arbor = binary ? binary : ARBOR_TEST_BINARY;
+  std::vector<std::string> args = {arbor, "run", dir.Path() + "/" + source_name, "--headless",
+                                   "--drive", "C=" + dir.Path()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  int pipe_fds[2];
+  Spawned spawned;
+  if (pipe(pipe_fds) != 0) return spawned;
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  if (posix_spawn(&spawned.pid, arbor.c_str(), &actions, nullptr, argv.data(), environ) != 0) spawned.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  spawned.out_fd = pipe_fds[0];
+  std::string said;
+  char c;
+  while (said.find("ready\n") == std::string::npos && read(spawned.out_fd, &c, 1) == 1) said += c;
+  return spawned;
+}
+
+// Waits up to ten seconds for the process to end; kills it after that.
+// Returns its wait status, or -1 when it had to be killed.
+int WaitPromptly(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // An interrupt or termination ends the program as a closed window does:
-// the data it wrote reaches its file and it ends with its own exit code.
-TEST(ArborRun, TerminationEndsTheProgramWithoutLosingWrites) {
-  test::TempDir dir;
-  std::string text =
+// the data it wrote reaches its file and it ends with its own exit code,
+// whether it loops or waits for console input that never comes.
+TEST(ArborRun, InterruptAndTerminationEndTheProgramWithoutLosingWrites) {
+  const std::string spin =
       "function main\n"
       "  do\n"
       "    ExitCode\n"
@@ -170,41 +222,110 @@ TEST(ArborRun, TerminationEndsTheProgramWithoutLosingWrites) {
       "          999\n"
       "        FileUInt8\n"
       "          66\n";
-  std::string source = dir.Write("spin.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
-  const char* binary = std::getenv("ARBOR_BINARY");
-  std::string arbor = binary ? binary : ARBOR_TEST_BINARY;
-  std::vector<std::string> args = {arbor, "run", source, "--headless", "--drive", "C=" + dir.Path()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, arbor.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  // The program says when it has written its data and is looping.
-  std::string said;
-  char c;
-  while (said.find("ready\n") == std::string::npos && read(pipe_fds[0], &c, 1) == 1) said += c;
-  ASSERT_EQ(said, "ready\n");
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(pipe_fds[0]);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  std::ifstream in(dir.Path() + "/out.bin", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 1000u);
-  EXPECT_EQ(bytes.substr(0, 999), std::string(999, 'A'));
-  EXPECT_TRUE(bytes[999] == 'A' || bytes[999] == 'B');  // whether a round of the loop ran first
+  // The read would end the wait with nothing if it gave up: the exit code
+  // then changes.
+  const std::string read =
+      "global\n"
+      "  TextVariable line = \"\"\n"
+      "function main\n"
+      "  do\n"
+      "    ExitCode\n"
+      "      7\n"
+      "    WriteFileName\n"
+      "      \"out.bin\"\n"
+      "    FileLine\n"
+      "      \"written before the read\"\n"
+      "    ConsoleMode\n"
+      "      True\n"
+      "    ConsoleWrite\n"
+      "      \"ready\\n\"\n"
+      "    TextVariable line\n"
+      "      ConsoleRead\n"
+      "    ExitCode\n"
+      "      8\n";
+  struct Case {
+    const char* name;
+    const std::string& source;
+    int signal;
+  };
+  const Case cases[] = {
+      {"a loop, terminated", spin, SIGTERM},
+      {"a loop, interrupted", spin, SIGINT},
+      {"a console read, terminated", read, SIGTERM},
+      {"a console read, interrupted", read, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.Write("program.arb", std::vector<std::uint8_t>(c.source.begin(), c.source.end()));
+    // Standard input: a pipe that stays open and never delivers.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    Spawned arbor = StartUntilReady(dir, "program.arb", input[0]);
+    close(input[0]);
+    ASSERT_GT(arbor.pid, 0);
+    kill(arbor.pid, c.signal);
+    const int status = WaitPromptly(arbor.pid);
+    close(input[1]);
+    close(arbor.out_fd);
+    ASSERT_NE(status, -1) << "still running after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    const std::string bytes = FileText(dir.Path() + "/out.bin");
+    if (&c.source == &spin) {
+      ASSERT_EQ(bytes.size(), 1000u);
+      EXPECT_EQ(bytes.substr(0, 999), std::string(999, 'A'));
+      EXPECT_TRUE(bytes[999] == 'A' || bytes[999] == 'B');  // whether a round of the loop ran first
+    } else {
+      EXPECT_EQ(bytes.substr(0, 23), "written before the read");
+    }
+  }
+}
+
+// What comes on standard input is read a line at a time, the rest kept for
+// the next read, also when it comes in one piece.
+TEST(ArborRun, ConsoleReadTakesOneLineAtATime) {
+  test::TempDir dir;
+  const std::string text =
+      "global\n"
+      "  TextVariable a = \"\"\n"
+      "  TextVariable b = \"\"\n"
+      "  TextVariable c = \"\"\n"
+      "function main\n"
+      "  do\n"
+      "    ConsoleMode\n"
+      "      True\n"
+      "    TextVariable a\n"
+      "      ConsoleRead\n"
+      "    TextVariable b\n"
+      "      ConsoleRead\n"
+      "    TextVariable c\n"
+      "      ConsoleRead\n"
+      "    ConsoleWrite\n"
+      "      Concat\n"
+      "        \"[\"\n"
+      "        TextVariable a\n"
+      "        \"][\"\n"
+      "        TextVariable b\n"
+      "        \"][\"\n"
+      "        TextVariable c\n"
+      "        \"]\"\n";
+  const std::string path = dir.Write("read.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  struct Case {
+    std::string input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo\nthree", "[one][two][three]"},
+      {"one\n", "[one][][]"},
+      {"", "[][][]"},
+      {std::string(8191 + 3, 'x') + "\nz\n", "[" + std::string(8191, 'x') + "][xxx][z]"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = RunArbor({"run", path, "--headless"}, {}, c.input);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.input.substr(0, 20);
+  }
 }
 
 }  // namespace
