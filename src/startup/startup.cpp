@@ -4,9 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include <unicode/ucnv.h>
 
@@ -26,17 +24,11 @@ namespace arbor {
 
 bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = "cannot read";
-    return false;
-  }
-  return true;
+  return hostfs::ReadWholeInput(path, bytes, kMaxProgramFileBytes, false, reason);
+}
+
+bool ReadInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  return hostfs::ReadWholeInput(path, bytes, kMaxProgramFileBytes, true, reason);
 }
 
 StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,

@@ -91,6 +91,13 @@ std::string Environment(const char* name);
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// A whole file read into memory (a program, a source, a file a source names,
+// scripted input). Only regular files are read, and with `streams` also
+// pipes and terminals (read to their end); a directory, a device or a file
+// of more than `limit` bytes is refused with `reason` saying so.
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
+                    std::string& reason);
+
 // Standard input, read so that a request to end (a signal) also ends a wait
 // for input that never comes. PrepareWake sets up the wake-up before any
 // signal handler may call Wake, which is async-signal-safe; once woken, every

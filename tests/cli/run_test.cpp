@@ -2,7 +2,11 @@
 // exit codes a user sees.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <thread>
 
 #include "support/fixtures.h"
 #include "support/run_arbor.h"
@@ -97,6 +101,84 @@ TEST(ArborRun, OutOfMemoryEndsWith253InTheSelectedLanguage) {
   EXPECT_EQ(czech.exit_code, 253);
   EXPECT_NE(czech.err.find("Nedostatek pam\xC4\x9Bti"), std::string::npos) << czech.err;
   EXPECT_EQ(RunArbor({"run", path, "--headless"}).exit_code, 0);
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Only regular files are read as programs, source and the files source
+// names, and pipes and terminals besides for scripted input: a directory or
+// a device is one line naming the file, with the exit code of what it was
+// given as, and so is a file too large to be a program.
+TEST(ArborRun, DirectoriesDevicesAndHugeFilesAreRefused) {
+  test::TempDir dir;
+  const std::string image = dir.Write("image.img", test::MinimalProgram().Build());
+  const std::string folder = dir.Path() + "/folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string huge = dir.Path() + "/huge.img";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "ZID";
+  }
+  ASSERT_EQ(truncate(huge.c_str(), (std::int64_t{256} << 20) + 1), 0);  // sparse: no disk used
+  const std::string program = "function main\n  do\n    ExitCode\n      3\n";
+  const std::string names_folder =
+      dir.Write("names_folder.arb", Bytes("picture file \"folder\"\n" + program));
+  const std::string names_device =
+      dir.Write("names_device.arb", Bytes("group SOUND count 1 file \"/dev/zero\"\n" + program));
+  const std::string source = dir.Write("source.arb", Bytes(program));
+
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;  // the whole first line of standard error
+  };
+  const Case cases[] = {
+      {{"run", folder, "--headless"}, 251, "arbor: " + folder + ": is a directory"},
+      {{"run", "/dev/zero", "--headless"}, 251, "arbor: /dev/zero: is a device, not a regular file"},
+      {{"run", huge, "--headless"}, 251, "arbor: " + huge + ": too large: more than 268435456 bytes"},
+      {{"dump", folder}, 251, "arbor: " + folder + ": is a directory"},
+      {{"dump", "/dev/zero"}, 251, "arbor: /dev/zero: is a device, not a regular file"},
+      {{"build", folder, "-o", dir.Path() + "/out.img"}, 1, "arbor: " + folder + ": is a directory"},
+      {{"build", source, "-o", folder}, 1, "arbor: " + folder + ": cannot write the image"},
+      {{"run", names_folder, "--headless"}, 1, names_folder + ":1:14: cannot read 'folder': is a directory"},
+      {{"run", names_device, "--headless"},
+       1,
+       names_device + ":1:26: cannot read '/dev/zero': is a device, not a regular file"},
+      {{"run", image, "--headless", "--input", folder}, 2, "arbor: " + folder + ": is a directory"},
+      {{"run", image, "--headless", "--input", "/dev/zero"}, 2, "arbor: /dev/zero: is a device, not a regular file"},
+      {{"run", image, "--headless", "--screenshot", folder}, 2, "arbor: --screenshot: '" + folder + "' is a directory"},
+      {{"run", source, "--headless", "--input", "/dev/null"}, 3, ""},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = RunArbor(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << c.args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, c.message.empty() ? "" : c.message + "\n");
+  }
+}
+
+// Scripted input may come through a pipe: it is read to its end.
+TEST(ArborRun, ScriptedInputComesThroughAPipe) {
+  test::TempDir dir;
+  const std::string image = dir.Write("image.img", test::MinimalProgram().Build());
+  const std::string fifo = dir.Path() + "/script";
+  struct Case {
+    std::string script;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"# a comment\n1 close\n", 0, ""},
+      {"1 frobnicate\n", 2, "frobnicate"},  // what came through the pipe was looked at
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << c.script; });
+    test::RunResult r = RunArbor({"run", image, "--headless", "--input", fifo});
+    writer.join();
+    unlink(fifo.c_str());
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 TEST(ArborCommandLine, HelpAndErrors) {
