@@ -78,6 +78,10 @@ constexpr const char* kRunHelp =
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
     "                       Z: is the root /\n"
+    "  --sandbox            for a program you do not trust: no Z: drive (only the\n"
+    "                       drives given with --drive besides C:), the current\n"
+    "                       directory on C:, no symbolic link followed out of its\n"
+    "                       drive, no other programs started\n"
     "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
     "                       (A4 at 300 dpi); without it nothing prints\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
@@ -118,6 +122,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       return p;
     } else if (a == "--headless") {
       p.headless = true;
+    } else if (a == "--sandbox") {
+      p.run.sandbox = true;
     } else if (a == "--language") {
       if (!value(v)) return Fail("--language needs a language id or code");
       auto id = ParseLanguageOption(v);

@@ -18,6 +18,7 @@
 #include "system/files.h"
 #include "system/host_files.h"
 #include "system/paths.h"
+#include "system/sandbox.h"
 #include "values/command_line.h"
 
 namespace arbor {
@@ -64,6 +65,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.tick_ms != 0) runtime.startup.TimerPeriod = options.tick_ms;
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
+  if (options.sandbox) EnterSandbox();
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;
   std::string reason;

@@ -97,6 +97,11 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int OpenForReading(const std::string& path) { return OpenRegular(path, O_RDONLY); }
 
 int OpenForWriting(const std::string& path, bool create, bool exclusive, bool truncate) {

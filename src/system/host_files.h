@@ -30,6 +30,8 @@ bool Stat(const std::string& path, FileInfo& info);
 bool StatOpen(int fd, FileInfo& info);
 // Whether anything (even a dangling link) is at the path.
 bool Exists(const std::string& path);
+// Whether a symbolic link is at the path (not followed).
+bool IsSymbolicLink(const std::string& path);
 
 // Opens a regular file for reading; -1 when it is missing, not a regular
 // file or not readable. Never blocks on special files.

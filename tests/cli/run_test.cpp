@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -179,6 +180,101 @@ TEST(ArborRun, ScriptedInputComesThroughAPipe) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// Programs' source text: one reads the first line of a file (by its Windows
+// path) to standard output, the other writes a line to a file.
+std::string ReadLineProgram(const std::string& path) {
+  std::string quoted;
+  for (char c : path) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return "global\n"
+         "  TextVariable line = \"\"\n"
+         "function main\n"
+         "  do\n"
+         "    ConsoleMode\n"
+         "      True\n"
+         "    ReadFileName\n"
+         "      \"" + quoted + "\"\n"
+         "    TextVariable line\n"
+         "      FileLine\n"
+         "    ConsoleWrite\n"
+         "      TextVariable line\n";
+}
+
+std::string WriteLineProgram(const std::string& path) {
+  std::string quoted;
+  for (char c : path) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return "function main\n"
+         "  do\n"
+         "    WriteFileName\n"
+         "      \"" + quoted + "\"\n"
+         "    FileLine\n"
+         "      \"written\"\n";
+}
+
+std::string WindowsSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// With --sandbox a program keeps to its drives: no Z:, no way above a
+// drive's root (which holds without the sandbox too), no symbolic link
+// followed out of a drive, while links inside a drive still work.
+TEST(ArborRun, TheSandboxKeepsTheProgramInsideItsDrives) {
+  test::TempDir dir;
+  const std::string c = dir.Path() + "/c", outside = dir.Path() + "/outside";
+  ASSERT_EQ(mkdir(c.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  dir.Write("outside/secret.txt", Bytes("secret\n"));
+  dir.Write("c/inside.txt", Bytes("inside\n"));
+  ASSERT_EQ(symlink(outside.c_str(), (c + "/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (c + "/filelink").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/secret.txt", (c + "/relativelink").c_str()), 0);
+  ASSERT_EQ(symlink((c + "/inside.txt").c_str(), (c + "/innerlink").c_str()), 0);
+  const std::string secret_on_z = "Z:" + WindowsSlashes(outside + "/secret.txt");
+
+  struct Case {
+    std::string path;
+    bool sandbox;
+    const char* out;
+  };
+  const Case cases[] = {
+      {secret_on_z, false, "secret"},
+      {secret_on_z, true, ""},
+      {"Z:\\etc\\passwd", true, ""},
+      {"C:\\..\\..\\outside\\secret.txt", false, ""},
+      {"C:\\..\\..\\outside\\secret.txt", true, ""},
+      {"C:\\..\\..\\inside.txt", true, "inside"},
+      {"C:\\dirlink\\secret.txt", false, "secret"},
+      {"C:\\dirlink\\secret.txt", true, ""},
+      {"C:\\DirLink\\Secret.txt", true, ""},
+      {"C:\\filelink", true, ""},
+      {"C:\\relativelink", true, ""},
+      {"C:\\innerlink", true, "inside"},
+      {"inside.txt", true, "inside"},  // the current directory is on C:
+  };
+  for (const Case& k : cases) {
+    const std::string program = dir.Write("read.arb", Bytes(ReadLineProgram(k.path)));
+    std::vector<std::string> args = {"run", program, "--headless", "--drive", "C=" + c};
+    if (k.sandbox) args.push_back("--sandbox");
+    test::RunResult r = RunArbor(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, k.out) << k.path << (k.sandbox ? " in the sandbox" : "");
+  }
+
+  // Nothing is made outside through a link, also one that leads nowhere yet.
+  ASSERT_EQ(symlink((outside + "/made.txt").c_str(), (c + "/dangling").c_str()), 0);
+  for (const char* path : {"C:\\dirlink\\new.txt", "C:\\dangling"}) {
+    const std::string program = dir.Write("write.arb", Bytes(WriteLineProgram(path)));
+    EXPECT_EQ(RunArbor({"run", program, "--headless", "--drive", "C=" + c, "--sandbox"}).exit_code, 0);
+  }
+  struct stat st {};
+  EXPECT_NE(stat((outside + "/new.txt").c_str(), &st), 0);
+  EXPECT_NE(stat((outside + "/made.txt").c_str(), &st), 0);
+  // Without the sandbox the same write goes where the link leads.
+  const std::string program = dir.Write("write.arb", Bytes(WriteLineProgram("C:\\dirlink\\new.txt")));
+  EXPECT_EQ(RunArbor({"run", program, "--headless", "--drive", "C=" + c}).exit_code, 0);
+  EXPECT_EQ(stat((outside + "/new.txt").c_str(), &st), 0);
 }
 
 TEST(ArborCommandLine, HelpAndErrors) {
