@@ -287,6 +287,7 @@ TEST(ArborCommandLine, HelpAndErrors) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: arbor COMMAND", ""},
       {{"run", "--help"}, 0, "--language ID", ""},
+      {{"run", "--help"}, 0, "--sandbox", ""},
       {{}, 2, "", "Usage: arbor COMMAND"},
       {{"frobnicate"}, 2, "", "unknown command"},
       {{"run"}, 2, "", "no program given"},
