@@ -58,6 +58,8 @@ constexpr const char* kRunHelp =
     "that the main window could not be created (no display), 253 that memory\n"
     "ran out; 1 that program source has an error. PROGRAM, program source and\n"
     "the files it names must be regular files of at most 256 MiB.\n"
+    "An interrupt or termination (Ctrl+C) ends the program as closing its\n"
+    "window does, with its files written and its own exit code.\n"
     "\n"
     "Options:\n"
     "  --language ID        the language of the program's texts: a primary\n"
