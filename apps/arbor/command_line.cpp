@@ -56,7 +56,10 @@ constexpr const char* kRunHelp =
     "Arguments after -- are given to the program. The exit code is the\n"
     "program's own; 251 means the program image is missing or damaged, 252\n"
     "that the main window could not be created (no display), 253 that memory\n"
-    "ran out; 1 that program source has an error.\n"
+    "ran out; 1 that program source has an error. PROGRAM, program source and\n"
+    "the files it names must be regular files of at most 256 MiB.\n"
+    "An interrupt or termination (Ctrl+C) ends the program as closing its\n"
+    "window does, with its files written and its own exit code.\n"
     "\n"
     "Options:\n"
     "  --language ID        the language of the program's texts: a primary\n"
@@ -66,7 +69,8 @@ constexpr const char* kRunHelp =
     "                       every wait for a tick returns at once with the next\n"
     "  --ticks N            with --headless: end the program after N ticks, as if\n"
     "                       its window were closed\n"
-    "  --input FILE         with --headless: scripted input, one event a line,\n"
+    "  --input FILE         with --headless: scripted input (a file, a pipe or a\n"
+    "                       terminal, read to its end), one event a line,\n"
     "                       TICK key VK [up] | key ext VK [up] | char TEXT |\n"
     "                       mouse X Y | button left|right down|up|click|double |\n"
     "                       resize W H | dialog PATH | dialog cancel | close\n"
@@ -76,6 +80,10 @@ constexpr const char* kRunHelp =
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
     "                       Z: is the root /\n"
+    "  --sandbox            for a program you do not trust: no Z: drive (only the\n"
+    "                       drives given with --drive besides C:), the current\n"
+    "                       directory on C:, no symbolic link followed out of its\n"
+    "                       drive, no other programs started\n"
     "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
     "                       (A4 at 300 dpi); without it nothing prints\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
@@ -116,6 +124,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       return p;
     } else if (a == "--headless") {
       p.headless = true;
+    } else if (a == "--sandbox") {
+      p.run.sandbox = true;
     } else if (a == "--language") {
       if (!value(v)) return Fail("--language needs a language id or code");
       auto id = ParseLanguageOption(v);
@@ -134,6 +144,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       p.print_dir = v;
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return Fail("--screenshot needs a file");
+      std::error_code error;
+      if (std::filesystem::is_directory(v, error)) return Fail("--screenshot: '" + v + "' is a directory");
       p.screenshot = v;
     } else if (a == "--tick-ms") {
       std::size_t ms = 0;

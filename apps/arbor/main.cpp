@@ -14,7 +14,7 @@ bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>&
   if (path.empty()) return true;
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!arbor::ReadProgramFile(path, bytes, error)) {
+  if (!arbor::ReadInputFile(path, bytes, error)) {
     std::cerr << "arbor: " << path << ": " << error << '\n';
     return false;
   }

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "startup/image_container.h"
 #include "startup/startup.h"
+#include "system/host_files.h"
 #include "tools/image_writer.h"
 #include "tools/source/source.h"
 
@@ -38,11 +38,15 @@ SourceFileReader ReaderBeside(const std::string& source) {
 }  // namespace
 
 bool IsSourceFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Anything but a regular file is for the program reader to refuse.
+  const int fd = hostfs::OpenForReading(path);
+  if (fd < 0) return false;
   std::vector<std::uint8_t> head(4096);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return !head.empty() && LooksLikeSource(head);
+  std::size_t got = 0;
+  const bool read = hostfs::ReadAt(fd, head.data(), head.size(), 0, got);
+  hostfs::Close(fd);
+  head.resize(got);
+  return read && !head.empty() && LooksLikeSource(head);
 }
 
 bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image) {

@@ -7,6 +7,7 @@
 #include "interp/input.h"
 #include "interp/run.h"
 #include "interp/window.h"
+#include "system/host_files.h"
 
 #include <csignal>
 
@@ -32,7 +33,10 @@ void ApplyToggleRequests() {
 
 }  // namespace
 
-void RequestQuitFromSignal() { g_quit_signal = 1; }
+void RequestQuitFromSignal() {
+  g_quit_signal = 1;
+  hostfs::Wake();
+}
 
 bool TakeQuitRequest() {
   if (g_quit_signal) BreakFlags |= kBreakQuit;

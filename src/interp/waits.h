@@ -21,7 +21,7 @@ void RunFrameRoutine();
 // A request to end from outside (an interrupt or termination signal): set
 // from a signal handler, turned into the quit request where the program
 // looks at its messages, so that it ends as when its window is closed and
-// nothing written is lost.
+// nothing written is lost. It also wakes a wait for console input.
 void RequestQuitFromSignal();
 // Applies a pending request; true when the program is to end.
 bool TakeQuitRequest();

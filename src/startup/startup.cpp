@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -21,34 +20,20 @@
 #include "startup/locale.h"
 #include "startup/memory.h"
 #include "system/files.h"
+#include "system/host_files.h"
 #include "system/paths.h"
+#include "system/sandbox.h"
 #include "values/command_line.h"
 
 namespace arbor {
 
 bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  // In pieces that double with what was read: a character at a time, a big
-  // file takes seconds.
-  constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
-  bytes.clear();
-  while (in) {
-    const std::size_t at = bytes.size();
-    const std::size_t piece = at < kFirstPiece ? kFirstPiece : at;
-    bytes.resize(at + piece);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece));
-    bytes.resize(at + static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    reason = "cannot read";
-    return false;
-  }
-  return true;
+  return hostfs::ReadWholeInput(path, bytes, kMaxProgramFileBytes, false, reason);
+}
+
+bool ReadInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  return hostfs::ReadWholeInput(path, bytes, kMaxProgramFileBytes, true, reason);
 }
 
 StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
@@ -84,6 +69,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.tick_ms != 0) runtime.startup.TimerPeriod = options.tick_ms;
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
+  if (options.sandbox) EnterSandbox();
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;
   std::string reason;
@@ -107,6 +93,9 @@ extern "C" void OnQuitSignal(int signal) {
 
 void ProgramEntry(const StartOptions& options) {
   static Runtime runtime;  // lives until the process ends; media point into its image
+  // The wake-up exists before a handler may need it, so that a wait for
+  // console input ends too.
+  hostfs::PrepareWake();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnQuitSignal);
   StartResult start = StartProgram(runtime, options);
   if (!start.ok) {

@@ -33,6 +33,8 @@ struct StartOptions {
   // Drive letters mapped to host directories (--drive C=DIR); an empty
   // directory removes the drive.
   std::vector<std::pair<char, std::string>> drives;
+  // A program the user does not trust: see system/sandbox.h.
+  bool sandbox = false;
 };
 
 struct StartResult {
@@ -41,9 +43,19 @@ struct StartResult {
   std::string message;  // one line naming the file and the reason
 };
 
-// Reads the file and returns its bytes; false with a reason when it cannot.
+// The most that is read of a program, of program source and of each file it
+// names. The image format's 32-bit sizes would allow 4 GiB, but programs are
+// a few MiB: a file beyond this is a mistake, not a program, and is refused
+// before it costs that much memory.
+inline constexpr std::size_t kMaxProgramFileBytes = std::size_t{256} << 20;
+
+// Reads a regular file of at most kMaxProgramFileBytes; false with a reason
+// (a directory, a device, too large, unreadable) when it cannot.
 bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& reason);
+// The same, and also pipes and terminals (read to their end): for input
+// that a user may give as a stream.
+bool ReadInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
 
 // The start-up steps up to and including loading the image into `runtime`.
 StartResult StartProgram(Runtime& runtime, const StartOptions& options);

@@ -1,10 +1,13 @@
 #include "system/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "compiler/recipes.h"
 #include "interp/run.h"
+#include "interp/waits.h"
+#include "system/host_files.h"
 
 namespace arbor {
 
@@ -33,21 +36,38 @@ void ConsoleWrite() { WriteOperand(stdout); }
 
 void ConsoleWriteError() { WriteOperand(stderr); }
 
-// One read of what is there, up to 8191 bytes, without its line ends.
+// One read of what is there, up to 8191 bytes, without its line ends. The
+// wait for it ends with a request to end the program, which then gets
+// nothing.
 void ConsoleRead(Text& out) {
-  if (!g_console.ConsoleMode) {
-    out = Text();
-    return;
+  out = Text();
+  if (!g_console.ConsoleMode || TakeQuitRequest()) return;
+  std::string& pending = g_console.pending_input;
+  std::size_t take = 0;
+  for (;;) {
+    const std::size_t line_end = pending.find('\n');
+    if (line_end != std::string::npos && line_end < kReadLimit) {
+      take = line_end + 1;
+      break;
+    }
+    if (pending.size() >= kReadLimit || g_console.input_ended) {
+      take = std::min(pending.size(), kReadLimit);
+      break;
+    }
+    if (TakeQuitRequest()) return;
+    char chunk[4096];
+    std::size_t got = 0;
+    switch (hostfs::ReadStandardInput(chunk, sizeof chunk, got)) {
+      case hostfs::InputRead::Data: pending.append(chunk, got); break;
+      case hostfs::InputRead::End: g_console.input_ended = true; break;
+      case hostfs::InputRead::Woken:
+      case hostfs::InputRead::Interrupted: break;  // the loop looks at the request
+    }
   }
-  char buffer[kReadLimit + 1];
-  std::size_t n = 0;
-  int c;
-  while (n < kReadLimit && (c = std::fgetc(stdin)) != EOF) {
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) --n;
-  out = Text::FromUtf8(std::string_view(buffer, n));
+  std::size_t n = take;
+  while (n > 0 && (pending[n - 1] == '\n' || pending[n - 1] == '\r')) --n;
+  out = Text::FromUtf8(std::string_view(pending.data(), n));
+  pending.erase(0, take);
 }
 
 std::uint8_t ConsoleModeOn() { return g_console.ConsoleMode ? 1 : 0; }

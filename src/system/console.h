@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "values/text.h"
 
@@ -10,6 +11,8 @@ namespace arbor {
 
 struct ConsoleState {
   bool ConsoleMode = false;
+  std::string pending_input;  // read from standard input, not yet taken
+  bool input_ended = false;
   void Reset() { *this = ConsoleState{}; }
 };
 

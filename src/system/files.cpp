@@ -12,6 +12,7 @@
 #include "system/files_internal.h"
 #include "system/host_files.h"
 #include "system/paths.h"
+#include "system/sandbox.h"
 #include "values/number_convert.h"
 
 namespace arbor {
@@ -480,6 +481,7 @@ void FileState::Reset() {
   IdleCount = 0;
   same_file = false;
   g_paths.Reset();
+  g_sandbox.Reset();
 }
 
 bool ReadFileBytes(std::span<std::uint8_t> out) { return ReadBytes(out.data(), out.size()) == ReadResult::Ok; }

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -18,6 +20,10 @@ namespace arbor::hostfs {
 namespace {
 
 constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
+// The self-pipe that wakes a wait for standard input; the byte written is
+// never taken out, so the request stays visible to every later wait.
+int g_wake_fds[2] = {-1, -1};
 
 std::int64_t Nanoseconds(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -89,6 +95,11 @@ bool StatOpen(int fd, FileInfo& info) { return StatxAt(fd, "", AT_EMPTY_PATH, in
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int OpenForReading(const std::string& path) { return OpenRegular(path, O_RDONLY); }
@@ -352,6 +363,129 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;
+}
+
+namespace {
+
+// Why a file of this kind is not read; nullptr when it is. Of the devices,
+// a stream may be a terminal or the null device (no input at all).
+const char* RefusedKind(const struct stat& st, bool streams, bool terminal) {
+  const mode_t mode = st.st_mode;
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "is a directory";
+  const bool null_device = S_ISCHR(mode) && st.st_rdev == makedev(1, 3);
+  if (streams && (S_ISFIFO(mode) || terminal || null_device)) return nullptr;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  return "is not a regular file";
+}
+
+std::string TooLarge(std::size_t limit) {
+  return "too large: more than " + std::to_string(limit) + " bytes";
+}
+
+}  // namespace
+
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
+                    std::string& reason) {
+  bytes.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    reason = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  // Looked at before opening, as opening some devices does something; a
+  // terminal can only be told once open.
+  if (const char* refused = RefusedKind(st, streams, streams && S_ISCHR(st.st_mode))) {
+    reason = refused;
+    return false;
+  }
+  // A named pipe's open waits for its writer; anything else must not wait.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISFIFO(st.st_mode) ? 0 : O_NONBLOCK);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  // The file may have been replaced since the look: the open one decides.
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) reason = std::string("cannot read: ") + std::strerror(errno);
+  if (ok) {
+    if (const char* refused = RefusedKind(st, streams, ::isatty(fd) == 1)) {
+      reason = refused;
+      ok = false;
+    }
+  }
+  if (ok && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
+    reason = TooLarge(limit);
+    ok = false;
+  }
+  if (ok) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  // To the end, as a file may grow and a pipe has no size; one byte past the
+  // limit tells a file that is too large.
+  char chunk[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::string("cannot read: ") + std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+      reason = TooLarge(limit);
+      ok = false;
+    } else {
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+  }
+  ::close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool PrepareWake() {
+  if (g_wake_fds[0] >= 0) return true;
+  return ::pipe2(g_wake_fds, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void Wake() {
+  const int saved = errno;
+  const char byte = 1;
+  if (g_wake_fds[1] >= 0) {
+    const ssize_t n = ::write(g_wake_fds[1], &byte, 1);  // a full pipe is woken already
+    static_cast<void>(n);
+  }
+  errno = saved;
+}
+
+InputRead ReadStandardInput(char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_fds[0], POLLIN, 0}};
+  const nfds_t count = g_wake_fds[0] >= 0 ? 2 : 1;
+  for (;;) {
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) return InputRead::Interrupted;
+      return InputRead::End;
+    }
+    if (count == 2 && fds[1].revents != 0) return InputRead::Woken;
+    if (fds[0].revents == 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n > 0) {
+      got = static_cast<std::size_t>(n);
+      return InputRead::Data;
+    }
+    if (n < 0 && errno == EINTR) return InputRead::Interrupted;
+    // A descriptor someone else made non-blocking: wait again.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return InputRead::End;
+  }
 }
 
 }  // namespace arbor::hostfs

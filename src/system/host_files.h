@@ -30,6 +30,8 @@ bool Stat(const std::string& path, FileInfo& info);
 bool StatOpen(int fd, FileInfo& info);
 // Whether anything (even a dangling link) is at the path.
 bool Exists(const std::string& path);
+// Whether a symbolic link is at the path (not followed).
+bool IsSymbolicLink(const std::string& path);
 
 // Opens a regular file for reading; -1 when it is missing, not a regular
 // file or not readable. Never blocks on special files.
@@ -90,5 +92,23 @@ std::string Environment(const char* name);
 // through a temporary file that replaces the old one only when complete.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A whole file read into memory (a program, a source, a file a source names,
+// scripted input). Only regular files are read, and with `streams` also
+// pipes and terminals (read to their end); a directory, a device or a file
+// of more than `limit` bytes is refused with `reason` saying so.
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
+                    std::string& reason);
+
+// Standard input, read so that a request to end (a signal) also ends a wait
+// for input that never comes. PrepareWake sets up the wake-up before any
+// signal handler may call Wake, which is async-signal-safe; once woken, every
+// later read is woken at once too.
+bool PrepareWake();
+void Wake();
+enum class InputRead { Data, End, Woken, Interrupted };
+// Waits for standard input and reads what is there, up to `size` bytes.
+// End covers the end of the input and any error reading it.
+InputRead ReadStandardInput(char* buffer, std::size_t size, std::size_t& got);
 
 }  // namespace arbor::hostfs

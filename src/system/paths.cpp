@@ -6,6 +6,7 @@
 
 #include "startup/runtime.h"
 #include "system/host_files.h"
+#include "system/sandbox.h"
 
 namespace arbor {
 
@@ -137,7 +138,9 @@ void EnsureCurrent() {
   if (g_paths.current_drive != 0) return;
   WindowsPath here;
   const std::string cwd = hostfs::WorkingDirectory();
-  if (!cwd.empty() && WindowsPathOfHost(cwd, here)) {
+  // A sandboxed program starts on C: whatever other drives hold the
+  // working directory.
+  if (!cwd.empty() && WindowsPathOfHost(cwd, here) && (!g_sandbox.on || here.drive == 'C')) {
     g_paths.current_drive = here.drive;
     g_paths.current = std::move(here.parts);
     return;
@@ -145,13 +148,47 @@ void EnsureCurrent() {
   // Started outside every drive: the root of C:, else of the first drive.
   g_paths.current.clear();
   g_paths.current_drive = 'C';
-  if (!RootOf('C').empty()) return;
+  if (g_sandbox.on || !RootOf('C').empty()) return;
   for (char d = 'A'; d <= 'Z'; ++d) {
     if (!RootOf(d).empty()) {
       g_paths.current_drive = d;
       return;
     }
   }
+}
+
+bool HostPathInside(const std::string& path, const std::string& root) {
+  return root == "/" || path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
+// Whether the names below a drive's root lead, as the file system follows
+// them, to a place inside the root: each symbolic link on the way must end
+// inside it. Past the first name that does not exist nothing can lead out;
+// a link that leads nowhere is refused, as what it would make is its
+// target's business.
+bool StaysInsideDrive(const std::string& root, const std::string& host) {
+  const std::string real_root = hostfs::RealPath(root);
+  if (real_root.empty() || host.size() <= root.size()) return true;
+  std::string current = real_root;
+  std::size_t i = root.size();  // the names start past the root, '/' or not
+  while (i < host.size()) {
+    std::size_t end = host.find('/', i);
+    if (end == std::string::npos) end = host.size();
+    const std::string name = host.substr(i, end - i);
+    i = end + 1;
+    if (name.empty()) continue;
+    const std::string next = Join(current, name);
+    if (!hostfs::IsSymbolicLink(next)) {
+      if (!hostfs::Exists(next)) return true;
+      current = next;
+      continue;
+    }
+    const std::string target = hostfs::RealPath(next);
+    if (target.empty() || !HostPathInside(target, real_root)) return false;
+    current = target;
+  }
+  return true;
 }
 
 }  // namespace
@@ -307,6 +344,7 @@ bool ToHostPath(const WindowsPath& path, std::string& host, bool& exists, Window
       if (found_path) found_path->parts.push_back(part);
     }
   }
+  if (g_sandbox.on && !StaysInsideDrive(DriveRoot(path.drive, false), host)) return false;
   return true;
 }
 
@@ -328,8 +366,7 @@ bool WindowsPathOfHost(const std::string& host, WindowsPath& out) {
   for (char d = 'A'; d <= 'Z'; ++d) {
     const std::string root = RootOf(d);
     if (root.empty()) continue;
-    const bool holds = root == "/" || host == root ||
-                       (host.size() > root.size() && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/');
+    const bool holds = HostPathInside(host, root);
     // The deepest directory wins; between equals, the first letter.
     if (holds && (best == 0 || root.size() > best_length)) {
       best = d;
