@@ -100,12 +100,13 @@ TEST(ArborMemory, MemoryTheSystemRefusesEndsWith253) {
   test::TempDir dir;
   const std::string small = Write(dir, "small.arb", ListsProgram(1, 1000, false));
   const std::string lists = Write(dir, "lists.arb", ListsProgram(100, kMillion, false));
-  // Far larger than the address space: reading it cannot succeed.
+  // Within the size a program file may have, but not in this address space
+  // beside the player itself: reading it cannot succeed.
   const std::string big_file = dir.Path() + "/big.img";
   {
     std::FILE* f = std::fopen(big_file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fseek(f, (long{512} << 20) - 1, SEEK_SET), 0);
+    ASSERT_EQ(std::fseek(f, (long{250} << 20) - 1, SEEK_SET), 0);
     ASSERT_EQ(std::fputc(0, f), 0);
     std::fclose(f);
   }
