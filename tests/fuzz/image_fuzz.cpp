@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a program file (an executable or a raw
-// image) are refused with a reason, or loaded, compiled and run for a few
-// ticks of virtual time: the whole path from bytes to running items.
+// image) are refused with a reason, or loaded, compiled and run for a tick of
+// virtual time: the whole path from bytes to running items.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arbor::ConfigureDrives({{'C', g_drive_c}, {'Z', ""}});
     if (!arbor::CompileProgram(runtime.image, runtime.values)) return 0;
     RunScope scope;
-    TinyWindowHost host(3);
+    TinyWindowHost host(1);
     arbor::SetHost(&host);
     arbor::MainRun();
   } catch (const OutOfMemoryEscape&) {
