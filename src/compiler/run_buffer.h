@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "interp/run.h"
+#include "values/block_alloc.h"
 
 namespace arbor {
 
 struct RunBufferState {
-  std::vector<RunItem> items;
+  // The program's memory: calls repeat their callee's frame set-up, so the
+  // items can outgrow the image by far.
+  PlayerVector<RunItem> items;
   std::int32_t StartItem = 0;
   std::vector<std::int32_t> calls;  // items whose param1 names a PROGRAM root until fixed up
 

@@ -88,6 +88,20 @@ TEST(ArborMemory, AHugeImageStopsAtTheLimit) {
   Check(RunArbor({"run", image, "--headless", "--memory-limit", "50"}), {253, kOutOfMemory}, "huge image");
 }
 
+// Every call repeats its callee's frame set-up: 2,000 calls of a function
+// with 20,000 variables compile to 40 million items (about 1 GB) from a
+// source of a few hundred kilobytes.
+TEST(ArborMemory, CompiledCallsCountAgainstTheLimit) {
+  test::TempDir dir;
+  std::string source = "function main\n  do\n";
+  for (int i = 0; i < 2000; ++i) source += "    Function wide\n";
+  source += "    ExitCode\n      7\n\nfunction wide\n";
+  for (int i = 0; i < 20000; ++i) source += "  NumberVariable v" + std::to_string(i) + " = 1\n";
+  source += "  do\n    ReturnCommand\n";
+  const std::string path = Write(dir, "wide.arb", source);
+  Check(RunArbor({"run", path, "--headless", "--memory-limit", "50"}), {253, kOutOfMemory}, "wide calls");
+}
+
 // Memory the system refuses, in the allocator or in operator new (the file
 // is read into a standard container), ends as the limit does. AddressSanitizer
 // reserves far more address space than any such limit allows, so the
