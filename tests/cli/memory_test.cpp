@@ -9,14 +9,8 @@
 
 #include "support/fixtures.h"
 #include "support/run_arbor.h"
+#include "support/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARBOR_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARBOR_TEST_ASAN 1
-#endif
-#endif
 
 namespace arbor {
 namespace {

@@ -184,9 +184,15 @@ TEST(ArborRun, ScriptedInputComesThroughAPipe) {
 
 // Programs' source text: one reads the first line of a file (by its Windows
 // path) to standard output, the other writes a line to a file.
-std::string ReadLineProgram(const std::string& path) {
+// A path as a string of program source: backslashes doubled.
+std::string Quoted(const std::string& path) {
   std::string quoted;
   for (char c : path) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return quoted;
+}
+
+std::string ReadLineProgram(const std::string& path) {
+  const std::string quoted = Quoted(path);
   return "global\n"
          "  TextVariable line = \"\"\n"
          "function main\n"
@@ -202,8 +208,7 @@ std::string ReadLineProgram(const std::string& path) {
 }
 
 std::string WriteLineProgram(const std::string& path) {
-  std::string quoted;
-  for (char c : path) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  const std::string quoted = Quoted(path);
   return "function main\n"
          "  do\n"
          "    WriteFileName\n"

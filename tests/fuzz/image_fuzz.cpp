@@ -17,6 +17,7 @@
 #include "startup/startup.h"
 #include "system/files.h"
 #include "system/paths.h"
+#include "system/sandbox.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arbor::LoadProgramBytes(runtime, "fuzz", std::vector<std::uint8_t>(data, data + size));
     if (!loaded.ok) return 0;
     // Files only in a directory of the fuzzer's own; no drive reaches the
-    // rest of the machine.
+    // rest of the machine, and no link leads out of it.
+    arbor::EnterSandbox();
     arbor::ConfigureDrives({{'C', g_drive_c}, {'Z', ""}});
     if (!arbor::CompileProgram(runtime.image, runtime.values)) return 0;
     RunScope scope;

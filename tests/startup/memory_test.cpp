@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "startup/detail/address_table.h"
+#include "support/sanitizers.h"
 
 namespace arbor {
 namespace {
@@ -555,13 +556,6 @@ TEST(MemoryDeathTest, StopReturnsEverythingAndStartsAfresh) {
   EXPECT_EXIT(StopReleasesEverything(), testing::ExitedWithCode(0), "");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARBOR_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARBOR_TEST_ASAN 1
-#endif
-#endif
 
 #if defined(ARBOR_TEST_ASAN)
 void WritePastRequested(std::ptrdiff_t size) {
