@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(dir)) std::abort();
   g_drive_c = dir;
   arbor::MemorySetOutOfMemoryHandler(Escape);
-  arbor::MemorySetLimit(std::size_t{256} << 20);
+  // A small cap: a few bytes can ask for a picture of a hundred megabytes,
+  // which the player may make, but scanning it would take a run seconds.
+  arbor::MemorySetLimit(std::size_t{64} << 20);
   return 0;
 }
 
