@@ -52,7 +52,8 @@ constexpr const char* kRunHelp =
     "\n"
     "Runs PROGRAM: a Windows executable with a .lmbprg section, a raw program\n"
     "image (a file starting with ZID or REL), or program source (built in\n"
-    "memory first), in a window on the desktop (or with --headless, without).\n"
+    "memory first), in a window on the desktop (or with --headless, without;\n"
+    "where there is no display, it runs as with --headless and says so).\n"
     "Arguments after -- are given to the program. The exit code is the\n"
     "program's own; 251 means the program image is missing or damaged, 252\n"
     "that the main window could not be created (no display), 253 that memory\n"
@@ -66,8 +67,12 @@ constexpr const char* kRunHelp =
     "  --language ID        the language of the program's texts: a primary\n"
     "                       language id (5, 0x1B) or a two-letter code (cs, de);\n"
     "                       default: the language of the user's locale, else English\n"
-    "  --headless           run without a window or sound device; time is virtual:\n"
-    "                       every wait for a tick returns at once with the next\n"
+    "  --headless           run without a window or sound device. With --ticks or\n"
+    "                       --input, time is virtual: every wait for a tick\n"
+    "                       returns at once with the next, so runs are fast and\n"
+    "                       repeatable; otherwise ticks follow the clock\n"
+    "  --realtime           with --headless: ticks follow the clock also with\n"
+    "                       --ticks or --input\n"
     "  --ticks N            with --headless: end the program after N ticks, as if\n"
     "                       its window were closed\n"
     "  --input FILE         with --headless: scripted input (a file, a pipe or a\n"
@@ -125,6 +130,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       return p;
     } else if (a == "--headless") {
       p.headless = true;
+    } else if (a == "--realtime") {
+      p.realtime = true;
     } else if (a == "--sandbox") {
       p.run.sandbox = true;
     } else if (a == "--language") {
@@ -175,12 +182,14 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
     }
   }
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
-  if (!p.headless && (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty()))
+  if (!p.headless &&
+      (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty() || p.realtime))
     return Fail(std::string("run: ") +
                 (p.ticks != 0                  ? "--ticks"
                  : !p.input_script.empty()     ? "--input"
                  : !p.print_dir.empty()        ? "--print-dir"
-                                               : "--screenshot") +
+                 : !p.screenshot.empty()       ? "--screenshot"
+                                               : "--realtime") +
                 " works only with --headless");
   return p;
 }

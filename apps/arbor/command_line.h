@@ -20,6 +20,7 @@ struct Parsed {
   BuildOptions build;
   DumpOptions dump;
   bool headless = false;
+  bool realtime = false;    // --realtime: the clock's ticks also with --ticks or --input
   std::uint64_t ticks = 0;  // 0: no limit
   std::string input_script;  // --input
   std::string print_dir;     // --print-dir

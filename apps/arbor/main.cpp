@@ -58,12 +58,21 @@ int main(int argc, char** argv) {
         if (!BuildSourceFile(parsed.run.program, image)) return 1;
         parsed.run.program_bytes = std::move(image);
       }
+      if (!parsed.headless && !arbor::DesktopHost::DisplayAvailable()) {
+        // Console programs work over SSH and in pipes; a window's program
+        // runs on as if its window were out of sight.
+        std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
+        parsed.headless = true;
+      }
       if (parsed.headless) {
         std::vector<arbor::ScriptedEvent> script;
         if (!LoadInputScript(parsed.input_script, script)) return 2;
         static arbor::HeadlessHost host(parsed.ticks, std::move(script));
         host.SetPrintDirectory(parsed.print_dir);
         host.SetScreenshotPath(parsed.screenshot);
+        // A bounded or scripted run is a test: virtual time makes it fast and
+        // repeatable. Anything else would spin through its waits.
+        host.SetRealTime(parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty()));
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       } else {

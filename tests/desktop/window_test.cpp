@@ -273,12 +273,14 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
 
 // Without a display the start ends with 252, after the program has been
 // checked; the headless-only options are refused without --headless.
-TEST(DesktopWindow, WithoutADisplayTheStartEndsWith252) {
+// Over SSH or in a pipe: the program runs without a window, with the
+// clock's ticks, and the user is told once.
+TEST(DesktopWindow, WithoutADisplayTheProgramRunsWithoutAWindow) {
   test::TempDir dir;
   const std::string source = WriteSource(dir, "p.arb", "function main\n  do\n    ExitCode\n      3\n");
   Arbor no_display(dir, {"run", source}, {"DISPLAY=", "WAYLAND_DISPLAY="});
-  ASSERT_EQ(no_display.Wait(), 252);
-  EXPECT_EQ(no_display.Err(), "arbor: " + source + ": cannot create the main window\n");
+  ASSERT_EQ(no_display.Wait(), 3);
+  EXPECT_EQ(no_display.Err(), "arbor: no display to open a window on: running without one (as with --headless)\n");
 
   Arbor damaged(dir, {"run", dir.Path() + "/missing.exe"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
   EXPECT_EQ(damaged.Wait(), 251);

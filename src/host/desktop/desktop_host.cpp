@@ -427,6 +427,8 @@ DesktopHost::~DesktopHost() {
   impl_->Destroy();
 }
 
+bool DesktopHost::DisplayAvailable() { return Toolkit(); }
+
 bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   if (!Toolkit()) return false;
   Impl& m = *impl_;

@@ -19,6 +19,8 @@ class DesktopHost : public Host {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
+  // Whether a display can be had (connects to it once).
+  static bool DisplayAvailable();
   // Connects to the display first; false when there is none.
   bool CreateMainWindow(const std::string& caption_utf8) override;
   void SetCaption(const std::string& caption_utf8) override;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 namespace arbor {
 
@@ -50,8 +51,24 @@ void HeadlessHost::MovePointer(int x_px, int y_px) {
   pointer_y_ = y_px;
 }
 
+void HeadlessHost::StartTicks(std::uint32_t period_ms) {
+  period_ = std::chrono::milliseconds(period_ms == 0 ? 1 : period_ms);
+  next_tick_at_ = std::chrono::steady_clock::now() + period_;
+}
+
+// In real time the clock says whether a tick is due; a tick late by more
+// than a period is not made up for (as a timer's messages are not queued).
+bool HeadlessHost::ClockTickDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_tick_at_) return false;
+  next_tick_at_ += period_;
+  if (next_tick_at_ <= now) next_tick_at_ = now + period_;
+  return true;
+}
+
 // In virtual time the next tick is always due.
 bool HeadlessHost::TimerPending() {
+  if (real_time_ && std::chrono::steady_clock::now() < next_tick_at_) return false;
   tick_due_ = true;
   return true;
 }
@@ -78,7 +95,11 @@ void HeadlessHost::NextTick() {
 }
 
 bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
-  if (queue_.empty() && (wait || tick_due_)) {
+  if (queue_.empty() && real_time_) {
+    if (wait) std::this_thread::sleep_until(next_tick_at_);
+    if (ClockTickDue()) NextTick();
+    tick_due_ = false;
+  } else if (queue_.empty() && (wait || tick_due_)) {
     tick_due_ = false;
     NextTick();
   }

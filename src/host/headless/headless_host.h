@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ class HeadlessHost : public Host {
   void MovePointer(int x_px, int y_px) override;
   ToggleStates Toggles() const override { return toggles_; }
   void SetToggles(const ToggleStates& states) override { toggles_ = states; }
-  void StartTicks(std::uint32_t) override {}
+  // In real time the ticks follow the clock at the program's period;
+  // otherwise (virtual time) the next tick is due whenever one is asked for.
+  void SetRealTime(bool on) { real_time_ = on; }
+  void StartTicks(std::uint32_t period_ms) override;
   void StopTicks() override {}
   bool TimerPending() override;
   bool NextEvent(HostEvent& event, bool wait) override;
@@ -69,6 +73,11 @@ class HeadlessHost : public Host {
  private:
   void NextTick();
   void ResizeClient(int width, int height);
+  bool ClockTickDue();
+
+  bool real_time_ = false;
+  std::chrono::milliseconds period_{60};
+  std::chrono::steady_clock::time_point next_tick_at_{};
 
   std::uint64_t tick_limit_;
   std::vector<ScriptedEvent> script_;

@@ -1,0 +1,42 @@
+// Time without a window: virtual for bounded or scripted runs, the clock's
+// otherwise, so that a program that waits does not spin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "support/fixtures.h"
+#include "support/run_arbor.h"
+
+namespace arbor {
+namespace {
+
+TEST(HeadlessTime, TicksFollowTheClockUnlessTheRunIsBoundedOrScripted) {
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/wait.arb";
+  std::ofstream(source) << "function main\n  do\n    WaitCommand\n      10\n    ExitCode\n      4\n";
+  struct Case {
+    std::vector<std::string> options;
+    int exit_code;
+    std::chrono::milliseconds at_least;
+  };
+  using std::chrono::milliseconds;
+  const Case cases[] = {
+      {{}, 4, milliseconds(9 * 20)},                                // the clock: ten ticks of 20 ms
+      {{"--ticks", "1000"}, 4, milliseconds(0)},                    // virtual
+      {{"--realtime", "--ticks", "5"}, 0, milliseconds(4 * 20)},    // the clock, closed after 5 ticks
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", source, "--headless", "--tick-ms", "20"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto start = std::chrono::steady_clock::now();
+    test::RunResult r = test::RunArbor(args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_GE(took, c.at_least) << c.options.size();
+  }
+  EXPECT_EQ(test::RunArbor({"run", source, "--realtime"}).exit_code, 2);  // only with --headless
+}
+
+}  // namespace
+}  // namespace arbor
