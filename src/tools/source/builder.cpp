@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 
@@ -80,6 +81,11 @@ class Builder {
   bool ResolveReference(Flat& f);
   int FindDeclaration(int tree, int from, int to, const std::string& bytes) const;
   int LocalRootOfBody(int program_root) const;
+  // The name a declaration is found by (its first-language name, or a LOCAL
+  // root's label when it has no name); false when it has none.
+  bool LookupName(const Flat& f, std::string& key) const;
+  void IndexNames();
+  void Renamed(Flat& f, std::int32_t old_name);
   std::string FirstBlockName(std::int32_t text) const;
   std::vector<std::uint8_t> Serialize() const;
 
@@ -97,6 +103,13 @@ class Builder {
   std::array<std::map<std::int64_t, Position>, kGroupCount> first_at_;
   std::array<std::vector<Flat>, 3> flat_;
   std::array<std::map<std::string, int>, 3> labels_;
+  // For resolving references without a pass over the trees each: the nodes
+  // of each tree by the name they are found by (ascending), the LOCAL root
+  // of each PROGRAM root, and the local functions (LOCAL roots no global
+  // declaration owns).
+  std::array<std::unordered_map<std::string, std::vector<int>>, 3> by_name_;
+  std::unordered_map<int, int> local_root_of_body_;
+  std::vector<int> local_functions_;
 };
 
 bool Builder::Languages() {
@@ -405,24 +418,59 @@ std::string Builder::FirstBlockName(std::int32_t text) const {
 
 // A node in [from, to) of a tree whose name (in the first language) is
 // `bytes`; -1 for none, -2 when several are.
-int Builder::FindDeclaration(int tree, int from, int to, const std::string& bytes) const {
-  int found = -1;
-  for (int i = from; i < to; ++i) {
-    const Flat& f = flat_[tree][i];
-    bool named = f.node.name >= 0 && FirstBlockName(f.node.name) == bytes;
-    bool labelled = tree == kLocal && f.parent < 0 && f.ast->label == bytes && f.node.name < 0;
-    if (!named && !labelled) continue;
-    if (found >= 0) return -2;
-    found = i;
+bool Builder::LookupName(const Flat& f, std::string& key) const {
+  if (f.node.name >= 0) {
+    key = FirstBlockName(f.node.name);
+    return true;
   }
-  return found;
+  if (f.tree == kLocal && f.parent < 0 && !f.ast->label.empty()) {
+    key = f.ast->label;
+    return true;
+  }
+  return false;
+}
+
+void Builder::IndexNames() {
+  std::string key;
+  for (int t = 0; t < 3; ++t)
+    for (const Flat& f : flat_[t])
+      if (LookupName(f, key)) by_name_[t][key].push_back(f.index);
+  std::set<int> owned;
+  for (const Flat& g : flat_[kGlobal])
+    if (g.node.data_group == 3) owned.insert(g.node.data_index);
+  for (const Flat& l : flat_[kLocal]) {
+    if (l.parent >= 0) continue;
+    if (!owned.count(l.index)) local_functions_.push_back(l.index);
+    if (l.node.data_group == static_cast<int>(Group::Program)) local_root_of_body_.emplace(l.node.data_index, l.index);
+  }
+}
+
+// A node took its name from the node it refers to: it is found by that now.
+void Builder::Renamed(Flat& f, std::int32_t old_name) {
+  auto& index = by_name_[f.tree];
+  std::string key;
+  const std::int32_t new_name = f.node.name;
+  f.node.name = old_name;
+  if (LookupName(f, key)) std::erase(index[key], f.index);
+  f.node.name = new_name;
+  if (!LookupName(f, key)) return;
+  std::vector<int>& nodes = index[key];
+  nodes.insert(std::lower_bound(nodes.begin(), nodes.end(), f.index), f.index);
+}
+
+int Builder::FindDeclaration(int tree, int from, int to, const std::string& bytes) const {
+  const auto found = by_name_[tree].find(bytes);
+  if (found == by_name_[tree].end()) return -1;
+  const std::vector<int>& nodes = found->second;
+  auto first = std::lower_bound(nodes.begin(), nodes.end(), from);
+  if (first == nodes.end() || *first >= to) return -1;
+  if (first + 1 != nodes.end() && first[1] < to) return -2;
+  return *first;
 }
 
 int Builder::LocalRootOfBody(int program_root) const {
-  for (const Flat& f : flat_[kLocal])
-    if (f.parent < 0 && f.node.data_group == static_cast<int>(Group::Program) && f.node.data_index == program_root)
-      return f.index;
-  return -1;
+  const auto found = local_root_of_body_.find(program_root);
+  return found == local_root_of_body_.end() ? -1 : found->second;
 }
 
 bool Builder::ResolveReference(Flat& f) {
@@ -458,12 +506,7 @@ bool Builder::ResolveReference(Flat& f) {
   if (f.tree == kProgram) {
     int local_root = LocalRootOfBody(f.root);
     if (local_root >= 0) scopes.push_back({kLocal, {local_root + 1, flat_[kLocal][local_root].end}});
-    // Local functions: the LOCAL roots that no global declaration owns.
-    std::set<int> owned;
-    for (const Flat& g : flat_[kGlobal])
-      if (g.node.data_group == 3) owned.insert(g.node.data_index);
-    for (const Flat& l : flat_[kLocal])
-      if (l.parent < 0 && !owned.count(l.index)) scopes.push_back({kLocal, {l.index, l.index + 1}});
+    for (int l : local_functions_) scopes.push_back({kLocal, {l, l + 1}});
   }
   scopes.push_back({kGlobal, {0, static_cast<int>(flat_[kGlobal].size())}});
   // Local function roots are one scope together.
@@ -494,14 +537,18 @@ bool Builder::Resolve() {
       if (!ResolveData(f)) return false;
     }
   }
+  IndexNames();
   for (int t = 0; t < 3; ++t) {
     for (Flat& f : flat_[t]) {
       if (!ResolveReference(f)) return false;
       NodeAst& n = *f.ast;
       if (n.name_spec == NameSpec::Default && n.ref_spec != RefSpec::None) {
         int tree = f.node.ref_group == 2 ? kGlobal : f.node.ref_group == 3 ? kLocal : -1;
-        if (tree >= 0 && f.node.ref_index < flat_[tree].size())
+        if (tree >= 0 && f.node.ref_index < flat_[tree].size()) {
+          const std::int32_t old_name = f.node.name;
           f.node.name = flat_[tree][f.node.ref_index].node.name;
+          if (f.node.name != old_name) Renamed(f, old_name);
+        }
       }
       std::uint32_t flags = (n.off ? 1u << 4 : 0u);
       if (!n.children.empty()) flags |= kNodeHasChildren;
