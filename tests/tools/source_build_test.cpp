@@ -131,6 +131,12 @@ TEST(SourceBuild, ErrorsNameTheirLineAndColumn) {
       {"bogus\n", 1, 1, "unknown statement 'bogus'"},
       {"global\n  NumberVariable a\n  NumberVariable a\nfunction f\n  do\n    NumberVariable a\n", 6, 5,
        "names several declarations"},
+      // Typos: the nearest name within reach.
+      {"global\n  NumberVarible x\n", 2, 3, "unknown instruction 'NumberVarible'; did you mean 'NumberVariable'?"},
+      {"functoin main\n", 1, 1, "unknown statement 'functoin'; did you mean 'function'?"},
+      {"global\n  NumberVariable score = 0\nfunction main\n  do\n    NumberVariable Scroe\n", 5, 5,
+       "no declaration named 'Scroe'; did you mean 'score'?"},
+      {"global\n  NumberVariable a offf\n", 2, 20, "unknown attribute 'offf'; did you mean 'off'?"},
   };
   for (const Case& c : cases) {
     Built b = Build(c.source);
@@ -138,6 +144,18 @@ TEST(SourceBuild, ErrorsNameTheirLineAndColumn) {
     EXPECT_EQ(b.error.line, c.line) << c.source << " -> " << b.error.message;
     EXPECT_EQ(b.error.column, c.column) << c.source << " -> " << b.error.message;
     EXPECT_NE(b.error.message.find(c.message), std::string::npos) << c.source << " -> " << b.error.message;
+  }
+}
+
+// Nothing is suggested when nothing near is within reach.
+TEST(SourceBuild, NoSuggestionWithoutANearName) {
+  for (const char* source : {"global\n  Frobnicate x\n",
+                             // another function's variable is out of reach
+                             "function main\n  do\n    NumberVariable inne\n"
+                             "function f\n  NumberVariable inner = 0\n  do\n    ReturnCommand\n"}) {
+    Built b = Build(source);
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.error.message.find("did you mean"), std::string::npos) << b.error.message;
   }
 }
 

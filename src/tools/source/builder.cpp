@@ -13,6 +13,7 @@
 #include "tools/image_writer.h"
 #include "tools/source/parser.h"
 #include "tools/source/source.h"
+#include "tools/source/suggest.h"
 #include "values/code_page.h"
 
 namespace arbor {
@@ -520,7 +521,17 @@ bool Builder::ResolveReference(Flat& f) {
       return true;
     }
   }
-  return Fail(n.at, "no declaration named '" + n.ref_name + "'");
+  // The names within reach, for a suggestion.
+  std::vector<std::string> reachable;
+  for (const auto& [tree, range] : scopes)
+    for (const auto& [key, nodes] : by_name_[tree]) {
+      const auto first = std::lower_bound(nodes.begin(), nodes.end(), range.first);
+      std::string utf8;
+      if (first != nodes.end() && *first < range.second)
+        reachable.push_back(!blocks_.empty() && CodePageToUtf8(key, blocks_[0].code_page, utf8) ? utf8 : key);
+    }
+  const std::vector<std::string_view> candidates(reachable.begin(), reachable.end());
+  return Fail(n.at, "no declaration named '" + n.ref_name + "'" + DidYouMean(n.ref_name, candidates));
 }
 
 bool Builder::Resolve() {

@@ -11,6 +11,7 @@
 #include "graphics/tile_packer.h"
 #include "graphics/map.h"
 #include "tools/source/cell_fields.h"
+#include "tools/source/suggest.h"
 #include "tools/image_writer.h"
 #include "tools/media_files.h"
 #include "startup/image_container.h"
@@ -30,6 +31,16 @@ bool ParseGroupName(std::string_view word, int& group) {
 }
 
 namespace {
+
+// Every instruction name, for suggestions.
+std::span<const std::string_view> InstructionNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const ElementName& e : ElementNames()) all.emplace_back(e.name);
+    return all;
+  }();
+  return names;
+}
 
 // Room a parse keeps below its deepest line, for the walks that follow.
 constexpr std::size_t kSourceStackMargin = 1 << 20;
@@ -191,7 +202,12 @@ bool Parser::TopLevel(std::size_t& i) {
   if (w == "sprite") return SpriteRecord(c);
   if (w == "function") return Function(c, i);
   int tree = w == "global" ? kGlobal : w == "local" ? kLocal : w == "program" ? kProgram : -1;
-  if (tree < 0) return Fail(line.number, head.column, "unknown statement '" + w + "'");
+  if (tree < 0) {
+    static constexpr std::string_view kStatements[] = {"language", "image", "group",   "text",     "number",
+                                                       "boolean",  "icon",  "picture", "map",      "sprite",
+                                                       "function", "global", "local",  "program"};
+    return Fail(line.number, head.column, "unknown statement '" + w + "'" + DidYouMean(w, kStatements));
+  }
   if (!Expect(c, "after the section name")) return false;
   return Nodes(i, 0, tree, program_.trees[tree]);
 }
@@ -285,7 +301,9 @@ bool Parser::GroupLine(Cursor& c) {
       c.Take();
       group.bytes = std::move(bytes);
     } else {
-      return Fail(c.line->number, key.column, "unknown group setting '" + key.text + "'");
+      static constexpr std::string_view kSettings[] = {"count", "extra1", "extra2", "reserved", "file", "hex"};
+      return Fail(c.line->number, key.column,
+                  "unknown group setting '" + key.text + "'" + DidYouMean(key.text, kSettings));
     }
   }
   return true;
@@ -519,7 +537,9 @@ bool Parser::SpriteRecord(Cursor& c) {
       if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
       c.Take();
     } else {
-      return Fail(c.line->number, key.column, "unknown sprite setting '" + k + "'");
+      static constexpr std::string_view kSettings[] = {"file",  "phases", "directions", "standing",
+                                                       "delay", "level",  "steps"};
+      return Fail(c.line->number, key.column, "unknown sprite setting '" + k + "'" + DidYouMean(k, kSettings));
     }
   }
   if (!path) return Fail(c, "a sprite needs file \"PATH\"");
@@ -681,7 +701,9 @@ bool Parser::Head(Cursor& c, int tree, NodeAst& node) {
     node.element_id = static_cast<std::uint32_t>(id);
   } else {
     const ElementName* element = FindElementByName(head.text);
-    if (!element) return Fail(c.line->number, head.column, "unknown instruction '" + head.text + "'");
+    if (!element)
+      return Fail(c.line->number, head.column,
+                  "unknown instruction '" + head.text + "'" + DidYouMean(head.text, InstructionNames()));
     node.element_id = element->id;
   }
   // The bare name after the instruction: the node's own name in the
@@ -813,7 +835,8 @@ bool Parser::Attribute(Cursor& c, NodeAst& node) {
     if (!Strings(c, node.name.text)) return false;
     return !c.IsSymbol("[") || Pin(c, node.name.pin);
   } else {
-    return Fail(c.line->number, t.column, "unknown attribute '" + t.text + "'");
+    static constexpr std::string_view kAttributes[] = {"off", "data", "name", "flags", "editor"};
+    return Fail(c.line->number, t.column, "unknown attribute '" + t.text + "'" + DidYouMean(t.text, kAttributes));
   }
   (void)at;
   return true;
