@@ -41,11 +41,15 @@ constexpr const char* kBuildHelp =
 constexpr const char* kDumpHelp =
     "Usage: arbor dump PROGRAM [-o SOURCE]\n"
     "\n"
-    "Writes a program (a Windows executable with a .lmbprg section, or an image)\n"
-    "as program source, which arbor build turns back into the same image. With\n"
-    "-o, media and the groups the player carries without reading are written\n"
-    "beside SOURCE as SOURCE-NAME.GROUP.bin; on standard output they are\n"
-    "written inline as hexadecimal.\n";
+    "Writes a program (a Windows executable with a .lmbprg section, an image,\n"
+    "or program source, taken as the image it builds) as program source, which\n"
+    "arbor build turns back into the same image. With -o, media are written\n"
+    "beside SOURCE as PNG files (STEM.iconN.png, STEM.pictureN.png,\n"
+    "STEM.spriteN.png, STEM being SOURCE's name without its extension) where\n"
+    "that gives back the same bytes, and groups the player carries without\n"
+    "reading as STEM.GROUP.bin; on standard output they are written inline as\n"
+    "hexadecimal. Exit codes: 251 for a missing or damaged program, 1 for source\n"
+    "with an error or an output that cannot be written.\n";
 
 constexpr const char* kRunHelp =
     "Usage: arbor run PROGRAM [options] [-- arguments]\n"
@@ -154,6 +158,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (!value(v) || v.empty()) return Fail("--screenshot needs a file");
       std::error_code error;
       if (std::filesystem::is_directory(v, error)) return Fail("--screenshot: '" + v + "' is a directory");
+      // Found out now rather than after the whole run.
+      const std::filesystem::path parent = std::filesystem::path(v).parent_path();
+      if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+        return Fail("--screenshot: '" + v + "' cannot be written: there is no directory '" + parent.string() + "'");
       p.screenshot = v;
     } else if (a == "--tick-ms") {
       std::size_t ms = 0;

@@ -1,8 +1,10 @@
 #include "source_commands.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "startup/image_container.h"
@@ -16,10 +18,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Writes a whole file; on failure `reason` says why, as the system put it.
+bool WriteFile(const std::string& path, const std::string_view bytes, std::string& reason) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const int write_error = errno;
+  if (std::fclose(out) != 0 || !written) {
+    reason = std::strerror(written ? errno : write_error);
+    return false;
+  }
+  return true;
+}
+
 bool WriteFile(const std::string& path, const std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  std::string reason;
+  return WriteFile(path, bytes, reason);
 }
 
 std::string_view AsChars(const std::vector<std::uint8_t>& bytes) {
@@ -68,8 +85,9 @@ int RunBuild(const BuildOptions& options) {
   std::vector<std::uint8_t> image;
   if (!BuildSourceFile(options.source, image)) return 1;
   if (options.executable) image = WrapInExecutable(image);
-  if (!WriteFile(options.output, AsChars(image))) {
-    std::cerr << "arbor: " << options.output << ": cannot write the image\n";
+  std::string reason;
+  if (!WriteFile(options.output, AsChars(image), reason)) {
+    std::cerr << "arbor: " << options.output << ": cannot write the image: " << reason << '\n';
     return 1;
   }
   return 0;
@@ -79,7 +97,14 @@ int RunDump(const DumpOptions& options) {
   std::vector<std::uint8_t> file;
   std::string reason;
   ImageLocation where;
-  if (!ReadProgramFile(options.program, file, reason) || !LocateImage(file, where, reason)) {
+  // Source is dumped as the image it builds: the canonical form of a program.
+  if (IsSourceFile(options.program)) {
+    if (!BuildSourceFile(options.program, file)) return 1;
+  } else if (!ReadProgramFile(options.program, file, reason)) {
+    std::cerr << "arbor: " << options.program << ": " << reason << '\n';
+    return kExitDamagedImage;
+  }
+  if (!LocateImage(file, where, reason)) {
     std::cerr << "arbor: " << options.program << ": " << reason << '\n';
     return kExitDamagedImage;
   }
@@ -115,8 +140,8 @@ int RunDump(const DumpOptions& options) {
     std::cout << text;
     return 0;
   }
-  if (!WriteFile(options.output, text)) {
-    std::cerr << "arbor: " << options.output << ": cannot write\n";
+  if (!WriteFile(options.output, text, reason)) {
+    std::cerr << "arbor: " << options.output << ": cannot write: " << reason << '\n';
     return 1;
   }
   return 0;

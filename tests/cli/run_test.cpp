@@ -65,7 +65,8 @@ TEST(ArborRun, ProgramsAndDamagedFiles) {
 }
 
 // The screen is written when the program ends; a file that cannot be
-// written is reported and leaves the program's exit code alone.
+// written then is reported and leaves the program's exit code alone (a
+// missing directory is refused before the run).
 TEST(ArborRun, TheScreenshotIsWrittenOrItsFailureReported) {
   test::TempDir dir;
   const std::string path = dir.Write("image.img", test::MinimalProgram().Build());
@@ -76,7 +77,7 @@ TEST(ArborRun, TheScreenshotIsWrittenOrItsFailureReported) {
   char magic[4] = {};
   png.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  test::RunResult failed = RunArbor({"run", path, "--headless", "--screenshot", dir.Path() + "/no/such/screen.png"});
+  test::RunResult failed = RunArbor({"run", path, "--headless", "--screenshot", "/proc/arbor-screen.png"});
   EXPECT_EQ(failed.exit_code, 0);
   EXPECT_NE(failed.err.find("cannot write the screenshot"), std::string::npos) << failed.err;
 }
@@ -140,7 +141,7 @@ TEST(ArborRun, DirectoriesDevicesAndHugeFilesAreRefused) {
       {{"dump", folder}, 251, "arbor: " + folder + ": is a directory"},
       {{"dump", "/dev/zero"}, 251, "arbor: /dev/zero: is a device, not a regular file"},
       {{"build", folder, "-o", dir.Path() + "/out.img"}, 1, "arbor: " + folder + ": is a directory"},
-      {{"build", source, "-o", folder}, 1, "arbor: " + folder + ": cannot write the image"},
+      {{"build", source, "-o", folder}, 1, "arbor: " + folder + ": cannot write the image: Is a directory"},
       {{"run", names_folder, "--headless"}, 1, names_folder + ":1:14: cannot read 'folder': is a directory"},
       {{"run", names_device, "--headless"},
        1,

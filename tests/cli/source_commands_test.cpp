@@ -67,6 +67,33 @@ TEST(ArborSource, ErrorsAreReportedWithTheirPlace) {
   EXPECT_EQ(run.err, build.err);
   EXPECT_EQ(RunArbor({"dump", dir.Path() + "/missing.exe"}).exit_code, 251);
   EXPECT_EQ(RunArbor({"build", source}).exit_code, 2);  // no -o
+  test::RunResult dump = RunArbor({"dump", source});
+  EXPECT_EQ(dump.exit_code, 1);
+  EXPECT_EQ(dump.err, build.err);
+}
+
+// Source is dumped as the image it builds; what cannot be written says why,
+// and a screenshot that could never be written is refused before the run.
+TEST(ArborSource, DumpTakesSourceAndWriteErrorsGiveTheirReason) {
+  test::TempDir dir;
+  const std::string text = "global\n  NumberVariable n = 5\n\nfunction main\n  do\n    ExitCode\n      NumberVariable n\n";
+  const std::string source = dir.Write("good.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  test::RunResult dump = RunArbor({"dump", source});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  const std::string dumped = dir.Write("dumped.arb", std::vector<std::uint8_t>(dump.out.begin(), dump.out.end()));
+  EXPECT_EQ(RunArbor({"run", dumped, "--headless"}).exit_code, 5);
+
+  const std::string nowhere = dir.Path() + "/no/such/dir";
+  test::RunResult build = RunArbor({"build", source, "-o", nowhere + "/x.img"});
+  EXPECT_EQ(build.exit_code, 1);
+  EXPECT_EQ(build.err, "arbor: " + nowhere + "/x.img: cannot write the image: No such file or directory\n");
+  test::RunResult dumped_to = RunArbor({"dump", source, "-o", nowhere + "/x.arb"});
+  EXPECT_EQ(dumped_to.exit_code, 1);
+  EXPECT_EQ(dumped_to.err, "arbor: " + nowhere + "/x.arb: cannot write: No such file or directory\n");
+  test::RunResult shot = RunArbor({"run", source, "--headless", "--screenshot", nowhere + "/x.png"});
+  EXPECT_EQ(shot.exit_code, 2);
+  EXPECT_EQ(shot.err, "arbor: --screenshot: '" + nowhere + "/x.png' cannot be written: there is no directory '" +
+                          nowhere + "'\n");
 }
 
 }  // namespace
