@@ -142,6 +142,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (!value(v)) return Fail("--language needs a language id or code");
       auto id = ParseLanguageOption(v);
       if (!id) return Fail("--language: '" + v + "' is not a language id or two-letter code");
+      if (*id != 0 && FindLanguageRow(*id) < 0)
+        p.warnings.push_back("--language " + v + ": the player knows no such language; English is used");
       p.run.language = id;
     } else if (a == "--ticks") {
       std::size_t ticks = 0;

@@ -16,6 +16,7 @@ struct Parsed {
   Action action = Action::Help;
   std::string help_topic;  // "" for the overview, or a subcommand
   std::string error;       // for Action::Error
+  std::vector<std::string> warnings;  // shown before the command runs
   StartOptions run;
   BuildOptions build;
   DumpOptions dump;

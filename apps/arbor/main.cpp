@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Parsed parsed = Parse(args);
+  for (const std::string& warning : parsed.warnings) std::cerr << "arbor: " << warning << '\n';
   switch (parsed.action) {
     case Action::Help:
       std::cout << HelpText(parsed.help_topic);

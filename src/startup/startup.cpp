@@ -91,6 +91,32 @@ extern "C" void OnQuitSignal(int signal) {
 
 }  // namespace
 
+namespace {
+
+// The language asked for by name (--language) that the program has no texts
+// in is worth a word: its texts come in another language.
+void WarnOfMissingLanguage(const Runtime& runtime, const StartOptions& options) {
+  const TextCursors& text = runtime.image.text;
+  const int row = g_locale.LanguageIndex;
+  if (!options.language || text.count == 0 || FindLanguageRow(*options.language) != row) return;
+  if (text.block_start[static_cast<std::size_t>(row)] != TextCursors::kNone) return;
+  auto name = [](int r) {
+    const std::uint32_t id = g_locale.rows[static_cast<std::size_t>(r)].primary_id;
+    const std::string_view code = CodeOfPrimaryId(id);
+    return code.empty() ? std::to_string(id) : std::string(code);
+  };
+  // The loader's order of fallbacks.
+  int shown = -1;
+  for (int r : {g_locale.FallbackLanguageIndex, kEnglishRow})
+    if (shown < 0 && text.block_start[static_cast<std::size_t>(r)] != TextCursors::kNone) shown = r;
+  for (int r = 0; r < kLanguageRows && shown < 0; ++r)
+    if (text.block_start[static_cast<std::size_t>(r)] != TextCursors::kNone) shown = r;
+  std::cerr << "arbor: " << options.program << ": the program has no texts in language " << name(row)
+            << (shown >= 0 ? "; they are shown in " + name(shown) : std::string()) << '\n';
+}
+
+}  // namespace
+
 void ProgramEntry(const StartOptions& options) {
   static Runtime runtime;  // lives until the process ends; media point into its image
   // The wake-up exists before a handler may need it, so that a wait for
@@ -102,6 +128,7 @@ void ProgramEntry(const StartOptions& options) {
     std::cerr << "arbor: " << start.message << '\n';
     ExitProgram(start.exit_code);
   }
+  WarnOfMissingLanguage(runtime, options);
   if (!CompileProgram(runtime.image, runtime.values)) {
     std::cerr << "arbor: " << options.program << ": damaged PROGRAM group: nesting too deep for the stack\n";
     ExitProgram(kExitDamagedImage);

@@ -72,6 +72,29 @@ TEST(ArborSource, ErrorsAreReportedWithTheirPlace) {
   EXPECT_EQ(dump.err, build.err);
 }
 
+// A language the player or the program lacks is named, and the run goes on.
+TEST(ArborSource, MissingLanguagesAreNamed) {
+  test::TempDir dir;
+  const std::string text =
+      "language en\nlanguage cs\nglobal\n  TextVariable t = \"hi\" cs:\"ahoj\"\n"
+      "function main\n  do\n    ExitCode\n      3\n";
+  const std::string source = dir.Write("two.arb", std::vector<std::uint8_t>(text.begin(), text.end()));
+  struct Case {
+    const char* language;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"cs", ""},
+      {"de", "arbor: " + source + ": the program has no texts in language de; they are shown in en\n"},
+      {"999", "arbor: --language 999: the player knows no such language; English is used\n"},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = RunArbor({"run", source, "--headless", "--language", c.language});
+    EXPECT_EQ(r.exit_code, 3) << c.language;
+    EXPECT_EQ(r.err, c.err) << c.language;
+  }
+}
+
 // Source is dumped as the image it builds; what cannot be written says why,
 // and a screenshot that could never be written is refused before the run.
 TEST(ArborSource, DumpTakesSourceAndWriteErrorsGiveTheirReason) {
