@@ -1,5 +1,11 @@
 // arbor: the command line of the player.
+#include <cstdio>
 #include <iostream>
+#include <string>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <unicode/uvernum.h>
 
 #include "command_line.h"
 #include "host/desktop/desktop_host.h"
@@ -26,6 +32,32 @@ bool LoadInputScript(const std::string& path, std::vector<arbor::ScriptedEvent>&
   return true;
 }
 
+// The version, the build and the libraries it runs with: what a bug report
+// needs.
+std::string VersionText() {
+  std::string text = "arbor " ARBOR_VERSION " (" ARBOR_BUILD_TYPE " build";
+#ifdef ARBOR_SANITIZED
+  text += " with AddressSanitizer and UndefinedBehaviorSanitizer";
+#endif
+  text += ", " + std::string(
+#ifdef __clang__
+                     "clang "
+#else
+                     "g++ "
+#endif
+                     __VERSION__) + ")\n";
+#ifdef LIBJPEG_TURBO_VERSION_NUMBER
+  constexpr int kTurbo = LIBJPEG_TURBO_VERSION_NUMBER;
+  const std::string jpeg = "libjpeg-turbo " + std::to_string(kTurbo / 1000000) + "." +
+                           std::to_string(kTurbo / 1000 % 1000) + "." + std::to_string(kTurbo % 1000);
+#else
+  const std::string jpeg = "libjpeg " + std::to_string(JPEG_LIB_VERSION);
+#endif
+  text += "ICU " U_ICU_VERSION ", libpng " PNG_LIBPNG_VER_STRING ", " + jpeg + ", " +
+          arbor::DesktopHost::LibraryVersions() + "\n";
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +76,7 @@ int main(int argc, char** argv) {
       std::cout << HelpText(parsed.help_topic);
       return 0;
     case Action::Version:
-      std::cout << "arbor 0.1\n";
+      std::cout << VersionText();
       return 0;
     case Action::Error:
       std::cerr << "arbor: " << parsed.error << '\n';

@@ -294,6 +294,10 @@ TEST(ArborCommandLine, HelpAndErrors) {
       {{"--help"}, 0, "Usage: arbor COMMAND", ""},
       {{"run", "--help"}, 0, "--language ID", ""},
       {{"run", "--help"}, 0, "--sandbox", ""},
+      {{"run", "--help"}, 0, "--realtime", ""},
+      {{"--version"}, 0, "arbor 0.1 (", ""},
+      {{"--version"}, 0, ", GTK 3.", ""},  // the libraries it runs with, for bug reports
+      {{"run", "x.exe", "--realtime"}, 2, "", "--realtime works only with --headless"},
       {{}, 2, "", "Usage: arbor COMMAND"},
       {{"frobnicate"}, 2, "", "unknown command"},
       {{"run"}, 2, "", "no program given"},

@@ -429,6 +429,12 @@ DesktopHost::~DesktopHost() {
 
 bool DesktopHost::DisplayAvailable() { return Toolkit(); }
 
+std::string DesktopHost::LibraryVersions() {
+  return "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
+         std::to_string(gtk_get_micro_version()) + ", cairo " + cairo_version_string() + ", Pango " +
+         pango_version_string();
+}
+
 bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   if (!Toolkit()) return false;
   Impl& m = *impl_;

@@ -19,6 +19,9 @@ class DesktopHost : public Host {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
+  // The versions of the toolkit and the drawing libraries this build runs
+  // with, for --version: "GTK 3.24.38, cairo 1.16.0, Pango 1.50.12".
+  static std::string LibraryVersions();
   // Whether a display can be had (connects to it once).
   static bool DisplayAvailable();
   // Connects to the display first; false when there is none.
