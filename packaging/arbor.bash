@@ -1,0 +1,35 @@
+# bash completion for arbor
+_arbor() {
+  local cur prev words cword
+  _init_completion || return
+  local commands="run build dump --help --version"
+  if [ "$cword" -eq 1 ]; then
+    COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    return
+  fi
+  case $prev in
+    --language)
+      COMPREPLY=($(compgen -W "en cs sk pl de fr es it nl pt ru hu" -- "$cur"))
+      return ;;
+    --ticks | --tick-ms | --memory-limit)
+      return ;;
+    --print-dir)
+      _filedir -d
+      return ;;
+    --drive)
+      return ;;
+    -o | --input | --screenshot)
+      _filedir
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    case ${words[1]} in
+      run) COMPREPLY=($(compgen -W "--language --headless --realtime --ticks --input --screenshot --print-dir --tick-ms --drive --sandbox --memory-limit --help" -- "$cur")) ;;
+      build) COMPREPLY=($(compgen -W "-o --exe --help" -- "$cur")) ;;
+      dump) COMPREPLY=($(compgen -W "-o --help" -- "$cur")) ;;
+    esac
+    return
+  fi
+  _filedir '@(exe|EXE|arb|img)'
+}
+complete -F _arbor arbor
