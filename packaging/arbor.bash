@@ -2,7 +2,7 @@
 _arbor() {
   local cur prev words cword
   _init_completion || return
-  local commands="run build dump --help --version"
+  local commands="run build dump check --help --version"
   if [ "$cword" -eq 1 ]; then
     COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     return
@@ -24,7 +24,7 @@ _arbor() {
   esac
   if [[ $cur == -* ]]; then
     case ${words[1]} in
-      run) COMPREPLY=($(compgen -W "--language --headless --realtime --ticks --input --screenshot --print-dir --tick-ms --drive --sandbox --memory-limit --help" -- "$cur")) ;;
+      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --ticks --input --screenshot --print-dir --tick-ms --drive --sandbox --memory-limit --help" -- "$cur")) ;;
       build) COMPREPLY=($(compgen -W "-o --exe --help" -- "$cur")) ;;
       dump) COMPREPLY=($(compgen -W "-o --help" -- "$cur")) ;;
     esac

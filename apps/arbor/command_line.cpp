@@ -21,6 +21,8 @@ constexpr const char* kOverview =
     "                                         image or program source)\n"
     "  build SOURCE -o IMAGE [--exe]          build a program image from source\n"
     "  dump PROGRAM [-o SOURCE]               write a program as source\n"
+    "  check PROGRAM                          tell what the compiler leaves out\n"
+    "                                         of a program, and why\n"
     "\n"
     "Options:\n"
     "  -h, --help      show this help (arbor COMMAND --help for a command's)\n"
@@ -51,6 +53,20 @@ constexpr const char* kDumpHelp =
     "hexadecimal. Exit codes: 251 for a missing or damaged program, 1 for source\n"
     "with an error or an output that cannot be written.\n";
 
+constexpr const char* kCheckHelp =
+    "Usage: arbor check PROGRAM\n"
+    "\n"
+    "Loads and compiles PROGRAM (an executable, an image or program source)\n"
+    "without running it, and writes a warning for each command the compiler\n"
+    "leaves out (an unknown instruction, one not built into this player yet,\n"
+    "a missing operand or one of the wrong kind, a reference to nothing) and\n"
+    "each operand it ignores: SOURCE:LINE:COLUMN: warning: ... for source,\n"
+    "PROGRAM: PROGRAM node N: warning: ... for an image. The exit code is 0\n"
+    "when nothing is left out, 1 when something is (or the source has an\n"
+    "error), 251 for a missing or damaged program, 253 for one whose values\n"
+    "take more than 256 MiB. arbor build writes the same\n"
+    "warnings, and arbor run --warnings writes them before the run.\n";
+
 constexpr const char* kRunHelp =
     "Usage: arbor run PROGRAM [options] [-- arguments]\n"
     "\n"
@@ -77,6 +93,8 @@ constexpr const char* kRunHelp =
     "                       repeatable; otherwise ticks follow the clock\n"
     "  --realtime           with --headless: ticks follow the clock also with\n"
     "                       --ticks or --input\n"
+    "  --warnings           before the run, write what the compiler leaves out of\n"
+    "                       the program, and why (as arbor check does)\n"
     "  --ticks N            with --headless: end the program after N ticks, as if\n"
     "                       its window were closed\n"
     "  --input FILE         with --headless: scripted input (a file, a pipe or a\n"
@@ -136,6 +154,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       p.headless = true;
     } else if (a == "--realtime") {
       p.realtime = true;
+    } else if (a == "--warnings") {
+      p.compile_warnings = true;
     } else if (a == "--sandbox") {
       p.run.sandbox = true;
     } else if (a == "--language") {
@@ -272,6 +292,18 @@ Parsed Parse(const std::vector<std::string>& args) {
   if (command == "run") return ParseRun(args, 1);
   if (command == "build") return ParseBuild(args, 1);
   if (command == "dump") return ParseDump(args, 1);
+  if (command == "check") {
+    Parsed p;
+    if (args.size() > 1 && (args[1] == "-h" || args[1] == "--help")) {
+      p.help_topic = "check";
+      return p;
+    }
+    if (args.size() != 2 || args[1].empty() || args[1][0] == '-')
+      return Fail("check: give one program (see arbor check --help)");
+    p.action = Action::Check;
+    p.check = args[1];
+    return p;
+  }
   return Fail("unknown command '" + command + "' (see arbor --help)");
 }
 
@@ -279,6 +311,7 @@ std::string HelpText(const std::string& topic) {
   if (topic == "run") return kRunHelp;
   if (topic == "build") return kBuildHelp;
   if (topic == "dump") return kDumpHelp;
+  if (topic == "check") return kCheckHelp;
   return kOverview;
 }
 

@@ -10,7 +10,7 @@
 
 namespace arbor::cli {
 
-enum class Action { Help, Version, Run, Build, Dump, Error };
+enum class Action { Help, Version, Run, Build, Dump, Check, Error };
 
 struct Parsed {
   Action action = Action::Help;
@@ -21,7 +21,9 @@ struct Parsed {
   BuildOptions build;
   DumpOptions dump;
   bool headless = false;
-  bool realtime = false;    // --realtime: the clock's ticks also with --ticks or --input
+  bool realtime = false;
+  bool compile_warnings = false;  // --warnings: what the compiler leaves out, before the run
+  std::string check;        // arbor check PROGRAM    // --realtime: the clock's ticks also with --ticks or --input
   std::uint64_t ticks = 0;  // 0: no limit
   std::string input_script;  // --input
   std::string print_dir;     // --print-dir

@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
       return RunBuild(parsed.build);
     case Action::Dump:
       return RunDump(parsed.dump);
+    case Action::Check:
+      return RunCheck(parsed.check);
     case Action::Run:
+      if (parsed.compile_warnings) PrintCompileWarnings(parsed.run.program);
       if (IsSourceFile(parsed.run.program)) {
         std::vector<std::uint8_t> image;
         if (!BuildSourceFile(parsed.run.program, image)) return 1;

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "compiler/compiler.h"
+#include "compiler/notes.h"
 #include "startup/image_container.h"
+#include "startup/memory.h"
+#include "startup/runtime.h"
 #include "startup/startup.h"
 #include "system/host_files.h"
 #include "tools/image_writer.h"
@@ -66,7 +70,9 @@ bool IsSourceFile(const std::string& path) {
   return read && !head.empty() && LooksLikeSource(head);
 }
 
-bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image) {
+namespace {
+
+bool BuildSource(const std::string& path, std::vector<std::uint8_t>& image, std::vector<SourcePlace>& places) {
   std::vector<std::uint8_t> text;
   std::string reason;
   if (!ReadProgramFile(path, text, reason)) {
@@ -74,16 +80,109 @@ bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image) 
     return false;
   }
   SourceError error;
-  if (!BuildProgramSource(AsChars(text), ReaderBeside(path), image, error)) {
+  if (!BuildProgramSource(AsChars(text), ReaderBeside(path), image, error, places)) {
     std::cerr << path << ':' << error.line << ':' << error.column << ": " << error.message << '\n';
     return false;
   }
   return true;
 }
 
+// A check takes at most this much memory for the program's values: a
+// program that wants more is built and run all the same, just not checked.
+constexpr std::size_t kCheckMemory = std::size_t{256} << 20;
+
+struct CheckOutOfMemory {};
+[[noreturn]] void LeaveCheck() { throw CheckOutOfMemory{}; }
+
+enum class Checked { Yes, Failed, TooLarge };
+
+// The compiler's notes on a program: it is loaded and compiled, not run.
+Checked CompileNotes(const std::string& path, const std::vector<std::uint8_t>& file,
+                     std::vector<CompileNote>& notes) {
+  if (!MemoryStart()) return Checked::Failed;
+  MemorySetOutOfMemoryHandler(LeaveCheck);
+  MemorySetLimit(kCheckMemory);
+  Checked checked = Checked::Failed;
+  try {
+    Runtime runtime;
+    StartResult loaded = LoadProgramBytes(runtime, path, file);
+    if (!loaded.ok) {
+      std::cerr << "arbor: " << loaded.message << '\n';
+    } else {
+      CollectCompileNotes(&notes);
+      if (CompileProgram(runtime.image, runtime.values)) checked = Checked::Yes;
+      CollectCompileNotes(nullptr);
+      if (checked != Checked::Yes) std::cerr << "arbor: " << path << ": damaged PROGRAM group: nesting too deep for the stack\n";
+    }
+  } catch (const CheckOutOfMemory&) {
+    CollectCompileNotes(nullptr);
+    std::cerr << "arbor: " << path << ": not checked: its values take more than "
+              << (kCheckMemory >> 20) << " MiB\n";
+    notes.clear();
+    checked = Checked::TooLarge;
+  }
+  MemorySetLimit(0);
+  MemorySetOutOfMemoryHandler(OutOfMemory);
+  return checked;
+}
+
+}  // namespace
+
+bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image) {
+  std::vector<SourcePlace> places;
+  return BuildSource(path, image, places);
+}
+
+namespace {
+
+// Source gives each warning the line of its node; an image its place in the
+// tree.
+int PrintNotes(const std::string& path, const std::vector<std::uint8_t>& file,
+               const std::vector<SourcePlace>& places) {
+  std::vector<CompileNote> notes;
+  switch (CompileNotes(path, file, notes)) {
+    case Checked::Yes: break;
+    case Checked::Failed: return -1;
+    case Checked::TooLarge: return -2;
+  }
+  for (const CompileNote& note : notes) {
+    if (note.node >= 0 && static_cast<std::size_t>(note.node) < places.size())
+      std::cerr << path << ':' << places[static_cast<std::size_t>(note.node)].line << ':'
+                << places[static_cast<std::size_t>(note.node)].column << ": warning: " << note.message << '\n';
+    else
+      std::cerr << path << ": PROGRAM node " << note.node << ": warning: " << note.message << '\n';
+  }
+  return static_cast<int>(notes.size());
+}
+
+}  // namespace
+
+int PrintCompileWarnings(const std::string& path) {
+  std::vector<std::uint8_t> file;
+  std::vector<SourcePlace> places;
+  std::string reason;
+  if (IsSourceFile(path)) {
+    if (!BuildSource(path, file, places)) return -1;
+  } else if (!ReadProgramFile(path, file, reason)) {
+    std::cerr << "arbor: " << path << ": " << reason << '\n';
+    return -1;
+  }
+  return PrintNotes(path, file, places);
+}
+
+int RunCheck(const std::string& program) {
+  const int warnings = PrintCompileWarnings(program);
+  if (warnings == -2) return kExitOutOfMemory;
+  if (warnings < 0) return IsSourceFile(program) ? 1 : kExitDamagedImage;
+  return warnings == 0 ? 0 : 1;
+}
+
 int RunBuild(const BuildOptions& options) {
   std::vector<std::uint8_t> image;
-  if (!BuildSourceFile(options.source, image)) return 1;
+  std::vector<SourcePlace> places;
+  if (!BuildSource(options.source, image, places)) return 1;
+  // What the compiler will leave out is worth knowing while writing.
+  PrintNotes(options.source, image, places);
   if (options.executable) image = WrapInExecutable(image);
   std::string reason;
   if (!WriteFile(options.output, AsChars(image), reason)) {

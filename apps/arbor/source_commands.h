@@ -21,6 +21,14 @@ struct DumpOptions {
 
 int RunBuild(const BuildOptions& options);
 int RunDump(const DumpOptions& options);
+// arbor check: what the compiler leaves out of a program, a line each.
+int RunCheck(const std::string& program);
+
+// Prints what the compiler leaves out of a program file (source or image) as
+// warnings on standard error; returns how many. -1 when the program cannot
+// be read or built, -2 when its values are too large to check (the reason
+// is printed).
+int PrintCompileWarnings(const std::string& path);
 
 // Builds a source file in memory; false after printing the error.
 bool BuildSourceFile(const std::string& path, std::vector<std::uint8_t>& image);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/notes.h"
 #include "compiler/run_buffer.h"
 
 namespace arbor {
@@ -26,9 +27,14 @@ bool CompileSequence(CompileFunction compile, int node, RunFunction list, RunFun
   std::vector<int> children;
   CollectChildren(node, children);
   std::vector<std::int32_t> starts;
+  const bool commands = compile == CompileCommand;
   for (int child : children) {
     std::int32_t start = ItemCount();
-    if (!compile(child)) continue;
+    if (!compile(child)) {
+      if (commands) NoteDroppedCommand(child);
+      continue;
+    }
+    if (commands) NoteIgnoredOperands(child);
     ++ItemAt(head).param1;
     starts.push_back(start);
   }

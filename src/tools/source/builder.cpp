@@ -64,6 +64,12 @@ class Builder {
  public:
   Builder(ProgramAst& program, SourceError& error) : p_(program), error_(error) {}
   bool Run(std::vector<std::uint8_t>& image);
+  std::vector<SourcePlace> ProgramPlaces() const {
+    std::vector<SourcePlace> places;
+    places.reserve(flat_[kProgram].size());
+    for (const Flat& f : flat_[kProgram]) places.push_back({f.ast->at.line, f.ast->at.column});
+    return places;
+  }
 
  private:
   bool Fail(Position at, std::string message) {
@@ -667,6 +673,17 @@ bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file
   if (!source::ParseSource(text, read_file, program, error)) return false;
   source::Builder builder(program, error);
   return builder.Run(image);
+}
+
+bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file,
+                        std::vector<std::uint8_t>& image, SourceError& error,
+                        std::vector<SourcePlace>& program_places) {
+  source::ProgramAst program;
+  if (!source::ParseSource(text, read_file, program, error)) return false;
+  source::Builder builder(program, error);
+  if (!builder.Run(image)) return false;
+  program_places = builder.ProgramPlaces();
+  return true;
 }
 
 }  // namespace arbor

@@ -27,6 +27,16 @@ using SourceFileReader =
 bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file,
                         std::vector<std::uint8_t>& image, SourceError& error);
 
+// Where each node of the PROGRAM tree was written: line and column by node
+// index (digits spelled for a number literal stand where the literal does).
+struct SourcePlace {
+  int line = 0;
+  int column = 0;
+};
+bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file,
+                        std::vector<std::uint8_t>& image, SourceError& error,
+                        std::vector<SourcePlace>& program_places);
+
 // Writes a media or raw group beside the dump; returns the name to put in
 // the source, or an empty string when it could not be written (the group
 // is then written inline).
