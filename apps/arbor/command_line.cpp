@@ -24,6 +24,9 @@ constexpr const char* kOverview =
     "  check PROGRAM                          tell what the compiler leaves out\n"
     "                                         of a program, and why\n"
     "\n"
+    "  help instructions [NAME]               the language reference: every\n"
+    "                                         instruction (or one) with its operands\n"
+    "\n"
     "Options:\n"
     "  -h, --help      show this help (arbor COMMAND --help for a command's)\n"
     "  --version       show the version\n";
@@ -283,6 +286,7 @@ Parsed Parse(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "-h" || command == "--help" || command == "help") {
     p.help_topic = args.size() > 1 ? args[1] : "";
+    if (p.help_topic == "instructions" && args.size() > 2) p.help_name = args[2];
     return p;
   }
   if (command == "--version") {

@@ -14,7 +14,8 @@ enum class Action { Help, Version, Run, Build, Dump, Check, Error };
 
 struct Parsed {
   Action action = Action::Help;
-  std::string help_topic;  // "" for the overview, or a subcommand
+  std::string help_topic;  // "" for the overview, or a subcommand, or "instructions"
+  std::string help_name;   // help instructions NAME
   std::string error;       // for Action::Error
   std::vector<std::string> warnings;  // shown before the command runs
   StartOptions run;

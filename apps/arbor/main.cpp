@@ -8,10 +8,13 @@
 #include <unicode/uvernum.h>
 
 #include "command_line.h"
+#include "compiler/element_names.h"
+#include "compiler/reference.h"
 #include "host/desktop/desktop_host.h"
 #include "host/headless/headless_host.h"
 #include "interp/run.h"
 #include "startup/stack.h"
+#include "tools/source/suggest.h"
 #include "startup/startup.h"
 
 namespace {
@@ -58,6 +61,23 @@ std::string VersionText() {
   return text;
 }
 
+// arbor help instructions [NAME]
+int ShowInstructions(const std::string& name) {
+  if (name.empty()) {
+    std::cout << arbor::InstructionReference();
+    return 0;
+  }
+  const std::string entry = arbor::InstructionEntry(name);
+  if (!entry.empty()) {
+    std::cout << entry;
+    return 0;
+  }
+  std::vector<std::string_view> names;
+  for (const arbor::ElementName& e : arbor::ElementNames()) names.emplace_back(e.name);
+  std::cerr << "arbor: no instruction is named '" << name << "'" << arbor::source::DidYouMean(name, names) << '\n';
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +93,7 @@ int main(int argc, char** argv) {
   for (const std::string& warning : parsed.warnings) std::cerr << "arbor: " << warning << '\n';
   switch (parsed.action) {
     case Action::Help:
+      if (parsed.help_topic == "instructions") return ShowInstructions(parsed.help_name);
       std::cout << HelpText(parsed.help_topic);
       return 0;
     case Action::Version:

@@ -296,6 +296,9 @@ TEST(ArborCommandLine, HelpAndErrors) {
       {{"run", "--help"}, 0, "--sandbox", ""},
       {{"run", "--help"}, 0, "--realtime", ""},
       {{"--version"}, 0, "arbor 0.1 (", ""},
+      {{"help", "instructions", "ExitCode"}, 0, "| 245 | `ExitCode` | command | a number |", ""},
+      {{"help", "instructions", "ConsoleWrtie"}, 2, "", "no instruction is named 'ConsoleWrtie'; did you mean 'ConsoleWrite'?"},
+      {{"check", "--help"}, 0, "Usage: arbor check PROGRAM", ""},
       {{"--version"}, 0, ", GTK 3.", ""},  // the libraries it runs with, for bug reports
       {{"run", "x.exe", "--realtime"}, 2, "", "--realtime works only with --headless"},
       {{}, 2, "", "Usage: arbor COMMAND"},
