@@ -6,9 +6,13 @@
 
 #include "graphics/image_files.h"
 
+// The readers refuse what passes the limit the same way at any limit; a
+// small one keeps a run from converting a million pixels of nothing.
+constexpr std::uint64_t kPixelLimit = 1 << 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   arbor::FileColourMap colours{};
-  const arbor::PictureRead read = arbor::ReadBitmapFile(std::span(data, size), colours, arbor::ImageLimits{1 << 20});
+  const arbor::PictureRead read = arbor::ReadBitmapFile(std::span(data, size), colours, arbor::ImageLimits{kPixelLimit});
   if (read.ok && (read.consumed > size || read.image.pixels.size() !=
                                               std::size_t(read.image.width) * std::size_t(read.image.height)))
     std::abort();
