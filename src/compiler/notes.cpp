@@ -71,6 +71,19 @@ std::string RecipeFailure(int node, const Recipe& recipe) {
       }
       break;
     }
+    case RecipeType::Ordered: {
+      int child = first;
+      for (std::size_t i = 0; i < recipe.ordered.size(); ++i) {
+        const Operand& o = recipe.ordered[i];
+        const std::string what = o.name ? std::string(o.name) + " (" + KindName(o.kind) + ")" : KindName(o.kind);
+        if (o.required && child < 0) return name + " needs its operand " + std::to_string(i + 1) + ": " + what;
+        if (o.required && !Compiles(o.kind, child))
+          return "operand " + std::to_string(i + 1) + " of " + name + " should be " + what + ": " + Describe(child) +
+                 " is not one";
+        if (child >= 0) child = NextSibling(child);
+      }
+      break;
+    }
     default: break;
   }
   return name + " cannot be compiled: an operand is missing or of the wrong kind";
@@ -100,10 +113,12 @@ void NoteDroppedCommand(int node) {
   if (KindOfDeclaration(id, kind)) {
     VariableRef ref;
     if (!ResolveVariable(node, kind, id, ref))
-      return Note(node, "this " + std::string(KindName(kind)) + " variable refers to no declaration; the command is left out");
+      return Note(
+          node, "this " + std::string(KindName(kind)) + " variable refers to no declaration; the command is left out");
     const int value = FirstChild(node);
     if (value < 0)
-      return Note(node, "the assignment to a " + std::string(KindName(kind)) + " variable has no value; it is left out");
+      return Note(node,
+                  "the assignment to a " + std::string(KindName(kind)) + " variable has no value; it is left out");
     return Note(node, "the value assigned to a " + std::string(KindName(kind)) + " variable should be a " +
                           KindName(kind) + ": " + Describe(value) + " is not one; the command is left out");
   }
@@ -130,6 +145,7 @@ void NoteIgnoredOperands(int node) {
     const Recipe& recipe = Recipes().commands[id];
     if (recipe.type == RecipeType::OneOperand || recipe.type == RecipeType::OperandOrNone) takes = 1;
     else if (recipe.type == RecipeType::Operands) takes = recipe.operands.size();
+    else if (recipe.type == RecipeType::Ordered) takes = recipe.ordered.size();
     else if (recipe.type == RecipeType::Plain) takes = 0;
     else return;
   } else {

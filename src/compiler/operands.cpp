@@ -6,7 +6,7 @@
 
 namespace arbor {
 
-bool CompileOperands(int node, RunFunction function, std::initializer_list<Operand> operands) {
+bool CompileOperands(int node, RunFunction function, std::span<const Operand> operands) {
   const std::int32_t start = Emit(function);
   int child = FirstChild(node);
   for (const Operand& operand : operands) {

@@ -1,6 +1,7 @@
 #include "compiler/recipe_apply.h"
 
 #include "compiler/compiler.h"
+#include "compiler/operands.h"
 #include "compiler/run_buffer.h"
 #include "values/number_constant.h"
 
@@ -49,6 +50,7 @@ bool ApplyRecipe(const Recipe& recipe, int node) {
     case RecipeType::OperandList:
       return CompileSequence(ExpressionCompiler(recipe.operand), node, recipe.function, recipe.second);
     case RecipeType::Operands: return EmitOperands(recipe, node);
+    case RecipeType::Ordered: return CompileOperands(node, recipe.function, recipe.ordered);
     case RecipeType::Special: return recipe.special(node);
   }
   return false;

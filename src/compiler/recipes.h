@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/operands.h"
 #include "interp/kinds.h"
 
 namespace arbor {
@@ -20,6 +21,7 @@ enum class RecipeType : std::uint8_t {
   Parameters,     // the item, then each parameter's expression, default or sequence
   OperandList,    // a sequence of operands of `operand` under `function` / `second`
   Operands,       // the item, then the first children in order, one of each kind of `operands`; all required
+  Ordered,        // the item, then the children in order as `ordered` says: kinds, defaults, names
   Special,        // its own compile function
 };
 
@@ -39,7 +41,15 @@ struct Recipe {
   std::vector<ParameterSpec> parameters;
   bool (*special)(int node) = nullptr;
   std::vector<Kind> operands;  // Operands: the kind of each child, in order
+  std::vector<Operand> ordered;  // Ordered
 };
+
+// A recipe of ordered operands, some optional with their defaults.
+inline Recipe OrderedRecipe(RunFunction function, std::initializer_list<Operand> operands) {
+  Recipe recipe{RecipeType::Ordered, function};
+  recipe.ordered = operands;
+  return recipe;
+}
 
 // A recipe with its own compile function.
 inline Recipe SpecialRecipe(bool (*compile)(int node)) {

@@ -48,6 +48,18 @@ std::string Operands(const Recipe& recipe) {
       }
       return list.empty() ? "none" : "children " + list;
     }
+    case RecipeType::Ordered: {
+      std::string list;
+      for (const Operand& o : recipe.ordered) {
+        list += list.empty() ? "" : ", ";
+        if (o.name) list += std::string(o.name) + ": ";
+        list += KindName(o.kind);
+        if (!o.required)
+          list += " = " + (o.kind == Kind::Boolean ? std::string(o.default_value != 0 ? "True" : "False")
+                                                   : NumberText(o.default_value).ToUtf8());
+      }
+      return list;
+    }
     case RecipeType::Special: return "its own form: the children listed after it";
   }
   return "";

@@ -39,21 +39,14 @@ double ColourOfParts() {
   return static_cast<double>(red + (green << 8) + (blue << 16) + ((255u - opacity) << 24));
 }
 
-bool CompileColourShade(int node) {
-  return CompileOperands(node, ColourShade, {Optional(Kind::Number, kWhiteColour), Optional(Kind::Number, 1)});
-}
-
-bool CompileColourOfParts(int node) {
-  return CompileOperands(node, ColourOfParts,
-                         {Optional(Kind::Number, 0), Optional(Kind::Number, 0), Optional(Kind::Number, 0),
-                          Optional(Kind::Number, 1)});
-}
-
 }  // namespace
 
 void RegisterColourRecipes(RecipeBook& book) {
-  book.Function(Kind::Number, kColourShade) = SpecialRecipe(CompileColourShade);
-  book.Function(Kind::Number, kColourOfParts) = SpecialRecipe(CompileColourOfParts);
+  book.Function(Kind::Number, kColourShade) =
+      OrderedRecipe(ColourShade, {Optional(Kind::Number, kWhiteColour, "colour"), Optional(Kind::Number, 1, "shade")});
+  book.Function(Kind::Number, kColourOfParts) =
+      OrderedRecipe(ColourOfParts, {Optional(Kind::Number, 0, "red 0-1"), Optional(Kind::Number, 0, "green 0-1"),
+                                    Optional(Kind::Number, 0, "blue 0-1"), Optional(Kind::Number, 1, "opacity 0-1")});
 }
 
 }  // namespace arbor

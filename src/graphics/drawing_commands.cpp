@@ -241,64 +241,6 @@ constexpr Kind N = Kind::Number, B = Kind::Boolean, T = Kind::Text, P = Kind::Pi
 constexpr double kWhiteColour = 0xFFFFFF;
 constexpr double kWhole = 2000000;  // beyond every screen: "as far as it goes"
 
-bool CompileDrawPoint(int node) {
-  return CompileOperands(node, DrawPointCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 0), Optional(N, 0)});
-}
-bool CompileDrawLine(int node) {
-  return CompileOperands(node, DrawLineCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 0), Optional(N, 0), Optional(N, 1),
-                          Optional(N, 1)});
-}
-bool CompileDrawRectangle(int node) {
-  return CompileOperands(node, DrawRectangleCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 0), Optional(N, 0), Optional(N, 1),
-                          Optional(N, 1)});
-}
-bool CompileFillRectangle(int node) {
-  return CompileOperands(node, FillRectangleCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 0), Optional(N, 0), Optional(N, kWhole),
-                          Optional(N, kWhole)});
-}
-bool CompileFloodFill(int node) {
-  return CompileOperands(node, FloodFillCommand, {Optional(N, kWhiteColour), Optional(N, 0), Optional(N, 0)});
-}
-bool CompileDrawCircle(int node) {
-  return CompileOperands(node, DrawCircleCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 1), Optional(N, 1), Optional(N, 1)});
-}
-bool CompileFillCircle(int node) {
-  return CompileOperands(node, FillCircleCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 1), Optional(N, 1)});
-}
-bool CompileFillTriangle(int node) {
-  return CompileOperands(node, FillTriangleCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 0), Optional(N, 0), Optional(N, 1), Optional(N, 0),
-                          Optional(N, 0), Optional(N, 1)});
-}
-bool CompileDrawBall(int node) {
-  return CompileOperands(node, DrawBallCommand,
-                         {Optional(N, kWhiteColour), Optional(N, 1), Optional(N, 1), Optional(N, 1)});
-}
-bool CompileDrawText(int node) {
-  return CompileOperands(node, DrawTextCommand,
-                         {Required(T), Optional(N, kWhiteColour), Optional(N, 0), Optional(N, 0), Optional(N, 0),
-                          Optional(N, 0), Optional(N, 0), Optional(B, 0), Optional(B, 0), Optional(B, 0),
-                          Optional(B, 0), Optional(B, 0), Optional(B, 0)});
-}
-bool CompileDrawPicture(int node) {
-  return CompileOperands(node, DrawPictureCommand,
-                         {Required(P), Optional(N, 0), Optional(N, 0), Optional(N, 0), Optional(N, 0),
-                          Optional(N, kWhole), Optional(N, kWhole)});
-}
-bool CompilePointColour(int node) {
-  return CompileOperands(node, PointColour, {Optional(N, 0), Optional(N, 0)});
-}
-bool CompilePictureFromScreen(int node) {
-  return CompileOperands(node, PictureFromScreenFunction,
-                         {Optional(N, 0), Optional(N, 0), Optional(N, kWhole), Optional(N, kWhole)});
-}
-
 }  // namespace
 
 void CaptureDesktopIntoBackground() {
@@ -335,17 +277,38 @@ void CaptureDesktopIntoBackground() {
 }
 
 void RegisterDrawingRecipes(RecipeBook& book) {
-  book.Command(305) = SpecialRecipe(CompileDrawPoint);
-  book.Command(308) = SpecialRecipe(CompileDrawLine);
-  book.Command(313) = SpecialRecipe(CompileDrawRectangle);
-  book.Command(318) = SpecialRecipe(CompileFillRectangle);
-  book.Command(323) = SpecialRecipe(CompileFloodFill);
-  book.Command(326) = SpecialRecipe(CompileDrawCircle);
-  book.Command(330) = SpecialRecipe(CompileFillCircle);
-  book.Command(334) = SpecialRecipe(CompileFillTriangle);
-  book.Command(341) = SpecialRecipe(CompileDrawBall);
-  book.Command(367) = SpecialRecipe(CompileDrawText);
-  book.Command(387) = SpecialRecipe(CompileDrawPicture);
+  book.Command(305) = OrderedRecipe(DrawPointCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "pen width"),
+                                                       Optional(N, 0, "x"), Optional(N, 0, "y")});
+  book.Command(308) = OrderedRecipe(
+      DrawLineCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "pen width"), Optional(N, 0, "x1"),
+                        Optional(N, 0, "y1"), Optional(N, 1, "x2"), Optional(N, 1, "y2")});
+  book.Command(313) = OrderedRecipe(
+      DrawRectangleCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "pen width"), Optional(N, 0, "x1"),
+                             Optional(N, 0, "y1"), Optional(N, 1, "x2"), Optional(N, 1, "y2")});
+  book.Command(318) =
+      OrderedRecipe(FillRectangleCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 0, "x1"),
+                                           Optional(N, 0, "y1"), Optional(N, kWhole, "x2"), Optional(N, kWhole, "y2")});
+  book.Command(323) =
+      OrderedRecipe(FloodFillCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 0, "x"), Optional(N, 0, "y")});
+  book.Command(326) =
+      OrderedRecipe(DrawCircleCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "pen width"),
+                                        Optional(N, 1, "x"), Optional(N, 1, "y"), Optional(N, 1, "radius")});
+  book.Command(330) = OrderedRecipe(FillCircleCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "x"),
+                                                        Optional(N, 1, "y"), Optional(N, 1, "radius")});
+  book.Command(334) = OrderedRecipe(
+      FillTriangleCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 0, "x1"), Optional(N, 0, "y1"),
+                            Optional(N, 1, "x2"), Optional(N, 0, "y2"), Optional(N, 0, "x3"), Optional(N, 1, "y3")});
+  book.Command(341) = OrderedRecipe(DrawBallCommand, {Optional(N, kWhiteColour, "colour"), Optional(N, 1, "x"),
+                                                      Optional(N, 1, "y"), Optional(N, 1, "radius")});
+  book.Command(367) =
+      OrderedRecipe(DrawTextCommand,
+                    {Required(T, "text"), Optional(N, kWhiteColour, "colour"), Optional(N, 0, "x"), Optional(N, 0, "y"),
+                     Optional(N, 0, "height in pixels (0: 16)"), Optional(N, 0, "width"), Optional(N, 0, "angle"),
+                     Optional(B, 0, "bold"), Optional(B, 0, "italic"), Optional(B, 0, "underline"),
+                     Optional(B, 0, "struck out"), Optional(B, 0, "serif"), Optional(B, 0, "fixed width")});
+  book.Command(387) = OrderedRecipe(
+      DrawPictureCommand, {Required(P, "picture"), Optional(N, 0, "x"), Optional(N, 0, "y"), Optional(N, 0, "from x"),
+                           Optional(N, 0, "from y"), Optional(N, kWhole, "width"), Optional(N, kWhole, "height")});
   book.Command(133) = {RecipeType::Plain, CaptureDesktopIntoBackground};
 
   book.Command(768) = {RecipeType::OneOperand, SetTextCentreWidth, {}, N};
@@ -359,8 +322,10 @@ void RegisterDrawingRecipes(RecipeBook& book) {
   book.Function(N, 574) = {RecipeType::Plain, SpriteClipNumber<&SpriteClipRect::x2>};
   book.Function(N, 575) = {RecipeType::Plain, SpriteClipNumber<&SpriteClipRect::y2>};
 
-  book.Function(N, 421) = SpecialRecipe(CompilePointColour);
-  book.Function(P, 395) = SpecialRecipe(CompilePictureFromScreen);
+  book.Function(N, 421) = OrderedRecipe(PointColour, {Optional(N, 0, "x"), Optional(N, 0, "y")});
+  book.Function(P, 395) = OrderedRecipe(
+      PictureFromScreenFunction,
+      {Optional(N, 0, "x"), Optional(N, 0, "y"), Optional(N, kWhole, "width"), Optional(N, kWhole, "height")});
   Recipe& icon = book.Function(Kind::Icon, 396);
   icon = {RecipeType::Operands, IconFromScreenFunction};
   icon.operands = {N, N};

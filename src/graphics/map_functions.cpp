@@ -74,15 +74,6 @@ std::uint8_t CellFlagFunction() {
 
 constexpr Kind N = Kind::Number, M = Kind::Map;
 
-bool CompileNewMap(int node) { return CompileOperands(node, NewMapFunction, {Optional(N, 0), Optional(N, 0)}); }
-
-bool CompileCopyBlock(int node) {
-  constexpr double kWhole = 2000000;  // wider than every map
-  return CompileOperands(node, CopyBlockFunction,
-                         {Required(M), Required(N), Required(N), Required(M), Required(N), Required(N),
-                          Optional(N, kWhole), Optional(N, kWhole)});
-}
-
 }  // namespace
 
 void RegisterMapRecipes(RecipeBook& book) {
@@ -92,8 +83,12 @@ void RegisterMapRecipes(RecipeBook& book) {
     r.operands = {M, N, N};
   };
 
-  book.Function(M, 746) = SpecialRecipe(CompileNewMap);
-  book.Function(M, 563) = SpecialRecipe(CompileCopyBlock);
+  book.Function(M, 746) = OrderedRecipe(NewMapFunction, {Optional(N, 0, "width"), Optional(N, 0, "height")});
+  constexpr double kWhole = 2000000;  // wider than every map
+  book.Function(M, 563) =
+      OrderedRecipe(CopyBlockFunction, {Required(M, "map"), Required(N, "x"), Required(N, "y"), Required(M, "from map"),
+                                        Required(N, "from x"), Required(N, "from y"), Optional(N, kWhole, "width"),
+                                        Optional(N, kWhole, "height")});
 
   book.Function(N, 549) = {RecipeType::OneOperand, MapWidthFunction, {}, M};
   book.Function(N, 550) = {RecipeType::OneOperand, MapHeightFunction, {}, M};

@@ -151,23 +151,6 @@ constexpr Kind N = Kind::Number, B = Kind::Boolean, P = Kind::Picture;
 constexpr double kWhole = 2000000;  // a size that means "the whole" or "unchanged"
 constexpr double kWhiteColour = 0xFFFFFF;
 
-bool CompileResize(int node) {
-  return CompileOperands(node, ResizeFunction,
-                         {Required(P), Optional(N, kWhole), Optional(N, kWhole), Optional(B, 0), Optional(B, 1)});
-}
-bool CompileBrightness(int node) {
-  return CompileOperands(node, BrightnessFunction, {Required(P), Optional(N, 1), Optional(B, 0)});
-}
-bool CompileRotate(int node) {
-  return CompileOperands(node, RotateFunction, {Required(P), Required(N), Optional(B, 0), Optional(B, 1)});
-}
-bool CompileExchange(int node) {
-  return CompileOperands(node, ExchangeFunction, {Required(P), Optional(N, kWhiteColour), Required(N)});
-}
-bool CompileReplace(int node) {
-  return CompileOperands(node, ReplaceFunction, {Required(P), Optional(N, kWhiteColour), Required(N)});
-}
-
 }  // namespace
 
 void RegisterPictureRecipes(RecipeBook& book) {
@@ -187,14 +170,20 @@ void RegisterPictureRecipes(RecipeBook& book) {
   book.Function(P, 478) = {RecipeType::Plain, FilePicture};
   one(P, 689, MirrorHorizontalFunction, P);
   one(P, 690, MirrorVerticalFunction, P);
-  book.Function(P, 692) = SpecialRecipe(CompileResize);
-  book.Function(P, 722) = SpecialRecipe(CompileBrightness);
-  book.Function(P, 725) = SpecialRecipe(CompileRotate);
+  book.Function(P, 692) = OrderedRecipe(
+      ResizeFunction, {Required(P, "picture"), Optional(N, kWhole, "width"), Optional(N, kWhole, "height"),
+                       Optional(B, 0, "smooth"), Optional(B, 1, "dither")});
+  book.Function(P, 722) =
+      OrderedRecipe(BrightnessFunction, {Required(P, "picture"), Optional(N, 1, "factor"), Optional(B, 0, "dither")});
+  book.Function(P, 725) = OrderedRecipe(RotateFunction, {Required(P, "picture"), Required(N, "angle"),
+                                                         Optional(B, 0, "smooth"), Optional(B, 1, "dither")});
   one(P, 730, PictureFromMapFunction, Kind::Map);
   one(P, 731, PictureFromIconFunction, Kind::Icon);
   operands(P, 765, MaskFunction, {P, P});
-  book.Function(P, 949) = SpecialRecipe(CompileExchange);
-  book.Function(P, 952) = SpecialRecipe(CompileReplace);
+  book.Function(P, 949) = OrderedRecipe(
+      ExchangeFunction, {Required(P, "picture"), Optional(N, kWhiteColour, "colour"), Required(N, "with colour")});
+  book.Function(P, 952) = OrderedRecipe(
+      ReplaceFunction, {Required(P, "picture"), Optional(N, kWhiteColour, "colour"), Required(N, "by colour")});
 
   one(N, 687, PictureWidth, P);
   one(N, 688, PictureHeight, P);
