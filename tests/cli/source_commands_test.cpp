@@ -160,6 +160,18 @@ namespace {
 
 // The demo that scripts/run shows: it builds from its source and pictures,
 // takes its scripted walk without a display and leaves its screen.
+// The examples a newcomer starts from: nothing in them is left out, and they
+// run.
+TEST(ArborExamples, CheckCleanAndRun) {
+  for (const char* name : {"hello", "drawing", "sprites"}) {
+    const std::string source = std::string(ARBOR_SOURCE_DIR) + "/examples/" + name + ".arb";
+    test::RunResult checked = RunArbor({"check", source});
+    EXPECT_EQ(checked.exit_code, 0) << name << ": " << checked.err;
+    test::RunResult run = RunArbor({"run", source, "--headless", "--ticks", "20"});
+    EXPECT_EQ(run.exit_code, 0) << name << ": " << run.err;
+  }
+}
+
 TEST(ArborDemo, RunsHeadlessThroughItsWalk) {
   test::TempDir dir;
   const std::string demo = std::string(ARBOR_SOURCE_DIR) + "/examples/demo";
