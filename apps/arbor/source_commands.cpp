@@ -67,7 +67,16 @@ bool IsSourceFile(const std::string& path) {
   const bool read = hostfs::ReadAt(fd, head.data(), head.size(), 0, got);
   hostfs::Close(fd);
   head.resize(got);
-  return read && !head.empty() && LooksLikeSource(head);
+  if (!read) return false;
+  // An empty file has no content to tell by: named as source, it is an empty
+  // program (as build takes it), else a file too small to be an image.
+  if (head.empty()) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension.size() == 4 && std::tolower(static_cast<unsigned char>(extension[1])) == 'a' &&
+           std::tolower(static_cast<unsigned char>(extension[2])) == 'r' &&
+           std::tolower(static_cast<unsigned char>(extension[3])) == 'b';
+  }
+  return LooksLikeSource(head);
 }
 
 namespace {

@@ -160,6 +160,18 @@ namespace {
 
 // The demo that scripts/run shows: it builds from its source and pictures,
 // takes its scripted walk without a display and leaves its screen.
+// An empty file named as source is an empty program for every command; by
+// any other name it is too small to be an image.
+TEST(ArborSource, AnEmptySourceIsAnEmptyProgramEverywhere) {
+  test::TempDir dir;
+  const std::string source = dir.Write("empty.arb", {});
+  EXPECT_EQ(RunArbor({"run", source, "--headless"}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"build", source, "-o", dir.Path() + "/e.img"}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"dump", source}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"check", source}).exit_code, 0);
+  EXPECT_EQ(RunArbor({"run", dir.Write("empty.exe", {}), "--headless"}).exit_code, 251);
+}
+
 // The examples a newcomer starts from: nothing in them is left out, and they
 // run.
 TEST(ArborExamples, CheckCleanAndRun) {
