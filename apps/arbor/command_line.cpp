@@ -98,6 +98,8 @@ constexpr const char* kRunHelp =
     "                       --ticks or --input\n"
     "  --warnings           before the run, write what the compiler leaves out of\n"
     "                       the program, and why (as arbor check does)\n"
+    "  --verbose            write what start-up found and chose (the image, the\n"
+    "                       language, the drives, the host) on standard error\n"
     "  --ticks N            with --headless: end the program after N ticks, as if\n"
     "                       its window were closed\n"
     "  --input FILE         with --headless: scripted input (a file, a pipe or a\n"
@@ -157,6 +159,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       p.headless = true;
     } else if (a == "--realtime") {
       p.realtime = true;
+    } else if (a == "--verbose") {
+      p.run.verbose = true;
     } else if (a == "--warnings") {
       p.compile_warnings = true;
     } else if (a == "--sandbox") {

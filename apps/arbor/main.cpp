@@ -129,13 +129,19 @@ int main(int argc, char** argv) {
         host.SetScreenshotPath(parsed.screenshot);
         // A bounded or scripted run is a test: virtual time makes it fast and
         // repeatable. Anything else would spin through its waits.
-        host.SetRealTime(parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty()));
+        const bool real_time = parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty());
+        host.SetRealTime(real_time);
+        if (parsed.run.verbose)
+          std::cerr << "arbor: no window; " << (real_time ? "ticks follow the clock" : "ticks in virtual time")
+                    << (parsed.ticks ? ", closed after " + std::to_string(parsed.ticks) + " ticks" : std::string())
+                    << '\n';
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       } else {
         // Connects to the display only when the program is loaded, so a
         // damaged program is reported as such also where there is none.
         static arbor::DesktopHost host;
+        if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
         parsed.run.host = &host;
         arbor::ProgramEntry(parsed.run);
       }

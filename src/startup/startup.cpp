@@ -13,6 +13,7 @@
 #include <unicode/ucnv.h>
 
 #include "compiler/compiler.h"
+#include "compiler/run_buffer.h"
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "interp/window.h"
@@ -117,6 +118,25 @@ void WarnOfMissingLanguage(const Runtime& runtime, const StartOptions& options) 
 
 }  // namespace
 
+namespace {
+
+// --verbose: what a bug report needs to know of the start.
+void TellStart(const Runtime& runtime, const StartOptions& options) {
+  const std::string_view code = CodeOfPrimaryId(g_locale.LanguageId);
+  std::cerr << "arbor: " << options.program << ": image of " << runtime.image.bytes.size() << " bytes; "
+            << runtime.image.global.Count() << " GLOBAL, " << runtime.image.local.Count() << " LOCAL, "
+            << runtime.image.program.Count() << " PROGRAM nodes; " << runtime.image.text.count
+            << " texts, shown in language " << (code.empty() ? std::to_string(g_locale.LanguageId) : std::string(code))
+            << " (code page " << g_locale.ActiveCodePage << ")\n";
+  std::string drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (DrivePresent(letter)) drives += std::string(" ") + letter + ":=" + DriveRoot(letter, false);
+  std::cerr << "arbor: drives" << (drives.empty() ? std::string(" none") : drives)
+            << (options.sandbox ? " (sandboxed)" : "") << "; tick every " << runtime.startup.TimerPeriod << " ms\n";
+}
+
+}  // namespace
+
 void ProgramEntry(const StartOptions& options) {
   static Runtime runtime;  // lives until the process ends; media point into its image
   // The wake-up exists before a handler may need it, so that a wait for
@@ -129,10 +149,12 @@ void ProgramEntry(const StartOptions& options) {
     ExitProgram(start.exit_code);
   }
   WarnOfMissingLanguage(runtime, options);
+  if (options.verbose) TellStart(runtime, options);
   if (!CompileProgram(runtime.image, runtime.values)) {
     std::cerr << "arbor: " << options.program << ": damaged PROGRAM group: nesting too deep for the stack\n";
     ExitProgram(kExitDamagedImage);
   }
+  if (options.verbose) std::cerr << "arbor: compiled into " << ItemCount() << " items\n";
   SetHost(options.host);
   if (!MainRun()) {
     std::cerr << "arbor: " << options.program << ": cannot create the main window\n";

@@ -35,6 +35,7 @@ struct StartOptions {
   std::vector<std::pair<char, std::string>> drives;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
+  bool verbose = false;  // what start-up found and chose, on standard error
 };
 
 struct StartResult {

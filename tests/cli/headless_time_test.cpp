@@ -38,5 +38,19 @@ TEST(HeadlessTime, TicksFollowTheClockUnlessTheRunIsBoundedOrScripted) {
   EXPECT_EQ(test::RunArbor({"run", source, "--realtime"}).exit_code, 2);  // only with --headless
 }
 
+// --verbose tells what start-up found and chose, for a bug report.
+TEST(HeadlessTime, VerboseTellsTheStart) {
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/p.arb";
+  std::ofstream(source) << "function main\n  do\n    ExitCode\n      4\n";
+  test::RunResult r = test::RunArbor({"run", source, "--headless", "--ticks", "2", "--verbose", "--drive", "C=" + dir.Path()});
+  EXPECT_EQ(r.exit_code, 4);
+  const std::vector<std::string> parts = {"arbor: no window; ticks in virtual time, closed after 2 ticks\n",
+                                          ": image of ", " PROGRAM nodes; ", "drives C:=" + dir.Path(),
+                                          "compiled into "};
+  for (const std::string& part : parts)
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
+}
+
 }  // namespace
 }  // namespace arbor
