@@ -98,6 +98,8 @@ constexpr const char* kRunHelp =
     "                       --ticks or --input\n"
     "  --warnings           before the run, write what the compiler leaves out of\n"
     "                       the program, and why (as arbor check does)\n"
+    "  --fullscreen         the window covers the display from the start (Alt+Enter\n"
+    "                       switches back and forth)\n"
     "  --verbose            write what start-up found and chose (the image, the\n"
     "                       language, the drives, the host) on standard error\n"
     "  --ticks N            with --headless: end the program after N ticks, as if\n"
@@ -159,6 +161,8 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       p.headless = true;
     } else if (a == "--realtime") {
       p.realtime = true;
+    } else if (a == "--fullscreen") {
+      p.run.fullscreen = true;
     } else if (a == "--verbose") {
       p.run.verbose = true;
     } else if (a == "--warnings") {

@@ -72,6 +72,7 @@ bool MainRun() {
     g_window.caption_text = caption;
     g_window.caption_index = caption.Index();
     if (!host->CreateMainWindow(caption.ToUtf8())) return false;
+    if (rt.startup.FullScreenAtStart) host->SetFullScreen(true);
     g_input.toggles = host->Toggles();
     ShowWorld(*host);
     StartSpriteDisplay();

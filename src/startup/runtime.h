@@ -20,6 +20,7 @@ struct StartupState {
   std::array<double, kFactorialEntries> FactorialTable{};
   std::string ProgramPath;
   std::string CommandLine;
+  bool FullScreenAtStart = false;  // --fullscreen: the window covers the display from the start
 };
 
 class Runtime {

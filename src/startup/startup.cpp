@@ -70,6 +70,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.tick_ms != 0) runtime.startup.TimerPeriod = options.tick_ms;
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
+  runtime.startup.FullScreenAtStart = options.fullscreen;
   if (options.sandbox) EnterSandbox();
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;

@@ -35,7 +35,8 @@ struct StartOptions {
   std::vector<std::pair<char, std::string>> drives;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
-  bool verbose = false;  // what start-up found and chose, on standard error
+  bool verbose = false;
+  bool fullscreen = false;  // the window covers the display from the start  // what start-up found and chose, on standard error
 };
 
 struct StartResult {

@@ -271,8 +271,41 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }
 
-// Without a display the start ends with 252, after the program has been
-// checked; the headless-only options are refused without --headless.
+// --fullscreen: the window covers the display from the start, the picture
+// at the quarter-step zoom that fits (2 for 480 x 320 on 1024 x 768).
+TEST(DesktopWindow, FullScreenFromTheStart) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
+  do
+    FillRectangle
+      255
+    WhileLoop
+      WhileCondition
+        True
+      LoopBody
+        WaitCommand
+          1
+)");
+  Arbor arbor(dir, {"run", source, "--fullscreen"});
+  test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  int width = 0, height = 0;
+  while (!(x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want) &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  EXPECT_EQ(x.PixelAt(w, 100, 70), want);  // the picture from (32, 64)
+  EXPECT_EQ(x.PixelAt(w, 100, 50), 0u);    // the margin above it
+  x.RequestClose(w);
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+}
+
+// Without a display the program runs without a window; the headless-only
+// options are refused without --headless.
 // Over SSH or in a pipe: the program runs without a window, with the
 // clock's ticks, and the user is told once.
 TEST(DesktopWindow, WithoutADisplayTheProgramRunsWithoutAWindow) {
