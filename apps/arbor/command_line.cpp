@@ -83,6 +83,8 @@ constexpr const char* kRunHelp =
     "ran out; 1 that program source has an error. PROGRAM, program source and\n"
     "the files it names must be regular files of at most 256 MiB, and their\n"
     "trees may nest at most 4,096 levels deep.\n"
+    "Defaults for these options may be kept in ~/.config/arbor/arbor.conf\n"
+    "($XDG_CONFIG_HOME/arbor/arbor.conf), one \"name = value\" a line.\n"
     "An interrupt or termination (Ctrl+C) ends the program as closing its\n"
     "window does, with its files written and its own exit code.\n"
     "\n"

@@ -8,6 +8,7 @@
 #include <unicode/uvernum.h>
 
 #include "command_line.h"
+#include "config.h"
 #include "compiler/element_names.h"
 #include "compiler/reference.h"
 #include "host/desktop/desktop_host.h"
@@ -89,7 +90,16 @@ int main(int argc, char** argv) {
     std::cerr << HelpText("");
     return 2;
   }
+  // The user's defaults for run go first, so that the command line wins.
+  RunDefaults defaults;
+  if (args[0] == "run") {
+    defaults = ReadRunDefaults();
+    for (const std::string& warning : defaults.warnings) std::cerr << "arbor: " << warning << '\n';
+    args.insert(args.begin() + 1, defaults.args.begin(), defaults.args.end());
+  }
   Parsed parsed = Parse(args);
+  if (parsed.action == Action::Error && !defaults.args.empty())
+    parsed.error += " (" + defaults.path + " gives defaults)";
   for (const std::string& warning : parsed.warnings) std::cerr << "arbor: " << warning << '\n';
   switch (parsed.action) {
     case Action::Help:

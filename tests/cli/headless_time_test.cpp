@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "support/fixtures.h"
@@ -50,6 +51,23 @@ TEST(HeadlessTime, VerboseTellsTheStart) {
                                           "compiled into "};
   for (const std::string& part : parts)
     EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
+}
+
+// The user's defaults come from arbor.conf; the command line wins, and a
+// line the player cannot take is named.
+TEST(HeadlessTime, DefaultsComeFromTheConfigurationFile) {
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/lang.arb";
+  std::ofstream(source) << "language en\nlanguage cs\nglobal\n  TextVariable t = \"hi\" cs:\"ahoj\"\n"
+                           "function main\n  do\n    ConsoleMode\n      True\n    ConsoleWrite\n      TextVariable t\n";
+  std::filesystem::create_directories(dir.Path() + "/config/arbor");
+  std::ofstream(dir.Path() + "/config/arbor/arbor.conf") << "# defaults\nlanguage = cs\nverbos = true\n";
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.Path() + "/config"};
+  test::RunResult r = test::RunArbor({"run", source, "--headless", "--ticks", "1"}, env);
+  EXPECT_EQ(r.out, "ahoj");
+  EXPECT_EQ(r.err, "arbor: " + dir.Path() + "/config/arbor/arbor.conf:3: unknown setting 'verbos'; did you mean "
+                   "'verbose'?\n");
+  EXPECT_EQ(test::RunArbor({"run", source, "--headless", "--ticks", "1", "--language", "en"}, env).out, "hi");
 }
 
 }  // namespace

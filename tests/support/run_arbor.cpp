@@ -53,9 +53,23 @@ RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::
   std::vector<char*> argv;
   for (std::string& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The test's entries replace ours of the same name; the user's own
+  // defaults (a configuration file) stay out of every test.
+  std::vector<std::string> wanted = {"XDG_CONFIG_HOME=" + dir.Path()};
+  wanted.insert(wanted.end(), environment.begin(), environment.end());
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-  env_strings.insert(env_strings.end(), environment.begin(), environment.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const std::string& w : wanted) replaced |= name_of(w) == name_of(entry);
+    if (!replaced) env_strings.push_back(entry);
+  }
+  for (const std::string& w : wanted) {
+    bool later = false;  // a later entry of the same name wins
+    for (std::size_t i = &w - wanted.data() + 1; i < wanted.size(); ++i) later |= name_of(wanted[i]) == name_of(w);
+    if (!later) env_strings.push_back(w);
+  }
   std::vector<char*> envp;
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
