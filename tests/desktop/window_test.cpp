@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -300,6 +301,48 @@ TEST(DesktopWindow, FullScreenFromTheStart) {
   EXPECT_EQ(height, 768);
   EXPECT_EQ(x.PixelAt(w, 100, 70), want);  // the picture from (32, 64)
   EXPECT_EQ(x.PixelAt(w, 100, 50), 0u);    // the margin above it
+  x.RequestClose(w);
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+}
+
+// F12 keeps what the window shows in the user's pictures folder.
+TEST(DesktopWindow, F12SavesThePicture) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
+  do
+    FillRectangle
+      255
+    WhileLoop
+      WhileCondition
+        True
+      LoopBody
+        WaitCommand
+          1
+)");
+  const std::string pictures = dir.Path() + "/pictures";
+  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(dir.Path() + "/config");
+  std::ofstream(dir.Path() + "/config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures << "\"\n";
+  Arbor arbor(dir, {"run", source}, {"XDG_CONFIG_HOME=" + dir.Path() + "/config"});
+  test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (x.PixelAt(w, 100, 100) != want && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  x.Focus(w);
+  x.Type({{"F12"}});
+  std::string saved;
+  while (saved.empty() && std::chrono::steady_clock::now() < give_up) {
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) saved = entry.path().string();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(saved.find("/arbor-"), std::string::npos) << saved;
+  std::ifstream png(saved, std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   x.RequestClose(w);
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }

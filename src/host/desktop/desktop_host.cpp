@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -219,8 +220,31 @@ void OnDestroy(GtkWidget*, gpointer data) {
   impl->Push(e);
 }
 
+// F12 keeps what the window shows as a PNG in the user's pictures folder
+// (the program still gets the key: some use it).
+void SaveScreenshot(cairo_surface_t* picture) {
+  if (!picture) return;
+  const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  if (!folder) folder = g_get_home_dir();
+  GDateTime* now = g_date_time_new_now_local();
+  gchar* stamp = g_date_time_format(now, "%Y%m%d-%H%M%S");
+  const std::string base = std::string(folder) + "/arbor-" + stamp;
+  g_free(stamp);
+  g_date_time_unref(now);
+  std::string path = base + ".png";
+  for (int n = 2; g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && n < 1000; ++n)
+    path = base + "-" + std::to_string(n) + ".png";
+  cairo_surface_flush(picture);
+  if (cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS)
+    std::fprintf(stderr, "arbor: the window's picture is saved as %s\n", path.c_str());
+  else
+    std::fprintf(stderr, "arbor: cannot save the window's picture as %s\n", path.c_str());
+}
+
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-  static_cast<Impl*>(data)->KeyEvent(event);
+  auto* impl = static_cast<Impl*>(data);
+  if (event->type == GDK_KEY_PRESS && event->keyval == GDK_KEY_F12) SaveScreenshot(impl->picture);
+  impl->KeyEvent(event);
   return TRUE;  // no toolkit key handling (focus moves, mnemonics) on the world
 }
 
