@@ -106,10 +106,18 @@ def water():
     return c
 
 
+def shade(c, cx, cy, r):
+    """Darkens the grass under a disc: a shadow drawn into the tile."""
+    for y in range(32):
+        for x in range(32):
+            if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                c.put(x, y, nearest(tuple(int(v * 0.6) for v in PALETTE[c.pixels[y][x]])))
+
+
 def tree():
-    """See-through around the crown; the crown casts a shadow."""
-    c = Canvas(32, 32)
-    c.disc(19, 21, 9, SHADOW)
+    """Standing on the grass it grows from; the crown casts a shadow."""
+    c = grass()
+    shade(c, 19, 21, 9)
     c.rect(14, 18, 18, 31, nearest((110, 70, 30)))
     c.disc(15, 12, 10, nearest((30, 120, 40)))
     c.disc(12, 9, 4, nearest((70, 170, 70)))
@@ -117,7 +125,7 @@ def tree():
 
 
 def flowers():
-    c = Canvas(32, 32)
+    c = grass()
     for i, (x, y) in enumerate([(6, 8), (20, 5), (12, 20), (26, 24), (4, 27)]):
         colour = nearest([(240, 60, 60), (250, 220, 40), (250, 250, 250)][i % 3])
         c.disc(x + 0.5, y + 0.5, 2, colour)
