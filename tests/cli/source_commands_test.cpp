@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/fixtures.h"
@@ -191,7 +192,14 @@ TEST(ArborDemo, RunsHeadlessThroughItsWalk) {
                                       demo + "/walk.input", "--screenshot", dir.Path() + "/demo.png"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/demo.png"));
+  // The walk ends where the reference was looked at and kept (rewrite it with
+  // the same command when the demo changes, and look at it).
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(bytes(dir.Path() + "/demo.png") == bytes(demo + "/demo-screen.png"))
+      << "the demo's screen differs from examples/demo/demo-screen.png";
 }
 
 }  // namespace
