@@ -43,16 +43,19 @@ void RegisterControlRecipes(RecipeBook& book) {
   book.Command(kLeaveLoop) = {RecipeType::Plain, LeaveLoop};
   book.Command(kReturn) = {RecipeType::Plain, ReturnCommand};
   book.Command(kWait) = {RecipeType::OperandOrNone, WaitCommand, WaitOneTick};
-  book.Command(kBranchByValue) = {RecipeType::Special};
-  book.Command(kBranchByValue).special = CompileBranchByValue;
-  book.Command(element::kListIndex) = {RecipeType::Special};
-  book.Command(element::kListIndex).special = CompileListSetter<SetListIndexGlobal, SetListIndexLocal>;
-  book.Command(element::kListStep) = {RecipeType::Special};
-  book.Command(element::kListStep).special = CompileListSetter<SetListStepGlobal, SetListStepLocal>;
-  book.Function(Kind::Number, element::kListIndex) = {RecipeType::Special};
-  book.Function(Kind::Number, element::kListIndex).special = CompileListGetter<ListIndexGlobal, ListIndexLocal>;
-  book.Function(Kind::Number, element::kListStep) = {RecipeType::Special};
-  book.Function(Kind::Number, element::kListStep).special = CompileListGetter<ListStepGlobal, ListStepLocal>;
+  book.Command(kBranchByValue) = SpecialRecipe(
+      CompileBranchByValue,
+      "children `BranchSelector` (a value of any kind), `BranchCase`s (`CaseValue`s of its kind, then "
+      "commands), `DefaultBranch` (commands)");
+  constexpr const char* kNamesList = "names a list variable on its line";
+  book.Command(element::kListIndex) =
+      SpecialRecipe(CompileListSetter<SetListIndexGlobal, SetListIndexLocal>, "names a list variable; a number");
+  book.Command(element::kListStep) =
+      SpecialRecipe(CompileListSetter<SetListStepGlobal, SetListStepLocal>, "names a list variable; a number");
+  book.Function(Kind::Number, element::kListIndex) =
+      SpecialRecipe(CompileListGetter<ListIndexGlobal, ListIndexLocal>, kNamesList);
+  book.Function(Kind::Number, element::kListStep) =
+      SpecialRecipe(CompileListGetter<ListStepGlobal, ListStepLocal>, kNamesList);
 }
 
 const RecipeBook& Recipes() {

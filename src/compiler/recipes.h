@@ -42,6 +42,7 @@ struct Recipe {
   bool (*special)(int node) = nullptr;
   std::vector<Kind> operands;  // Operands: the kind of each child, in order
   std::vector<Operand> ordered;  // Ordered
+  const char* form = nullptr;  // Special: its operands in words, for the language reference
 };
 
 // A recipe of ordered operands, some optional with their defaults.
@@ -51,10 +52,11 @@ inline Recipe OrderedRecipe(RunFunction function, std::initializer_list<Operand>
   return recipe;
 }
 
-// A recipe with its own compile function.
-inline Recipe SpecialRecipe(bool (*compile)(int node)) {
+// A recipe with its own compile function; `form` says what its operands are.
+inline Recipe SpecialRecipe(bool (*compile)(int node), const char* form = nullptr) {
   Recipe recipe{RecipeType::Special};
   recipe.special = compile;
+  recipe.form = form;
   return recipe;
 }
 

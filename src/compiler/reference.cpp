@@ -60,7 +60,7 @@ std::string Operands(const Recipe& recipe) {
       }
       return list;
     }
-    case RecipeType::Special: return "its own form: the children listed after it";
+    case RecipeType::Special: return recipe.form ? recipe.form : "its own form: the children listed after it";
   }
   return "";
 }

@@ -325,19 +325,23 @@ void RegisterSpriteRecipes(RecipeBook& book) {
   };
 
   // Sprite variables.
-  book.Command(250) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetX>, N>);
-  book.Command(251) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetY>, N>);
-  book.Command(252) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetSpriteAngle>, N>);
-  book.Command(254) = SpecialRecipe(CompileVariableCommand<BooleanCommandForms<SetSpriteVisible>, B>);
-  book.Command(636) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<RequestPhase>, N>);
-  book.Command(637) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetStatus>, N>);
-  book.Function(N, 250) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetXOf>>);
-  book.Function(N, 251) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetYOf>>);
-  book.Function(N, 252) = SpecialRecipe(CompileVariableFunction<NumberForms<AngleOf>>);
-  book.Function(N, 636) = SpecialRecipe(CompileVariableFunction<NumberForms<PhaseOf>>);
-  book.Function(N, 637) = SpecialRecipe(CompileVariableFunction<NumberForms<StatusOf>>);
-  book.Function(B, 253) = SpecialRecipe(CompileVariableFunction<BooleanForms<MovingOf>>);
-  book.Function(B, 254) = SpecialRecipe(CompileVariableFunction<BooleanForms<VisibleOf>>);
+  // The sprite is named on the instruction's line: `SpriteX walker`.
+  constexpr const char* kSetsNumber = "names a sprite variable; a number";
+  constexpr const char* kSetsBoolean = "names a sprite variable; a boolean";
+  constexpr const char* kReads = "names a sprite variable";
+  book.Command(250) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetX>, N>, kSetsNumber);
+  book.Command(251) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetY>, N>, kSetsNumber);
+  book.Command(252) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetSpriteAngle>, N>, kSetsNumber);
+  book.Command(254) = SpecialRecipe(CompileVariableCommand<BooleanCommandForms<SetSpriteVisible>, B>, kSetsBoolean);
+  book.Command(636) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<RequestPhase>, N>, kSetsNumber);
+  book.Command(637) = SpecialRecipe(CompileVariableCommand<NumberCommandForms<SetStatus>, N>, kSetsNumber);
+  book.Function(N, 250) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetXOf>>, kReads);
+  book.Function(N, 251) = SpecialRecipe(CompileVariableFunction<NumberForms<TargetYOf>>, kReads);
+  book.Function(N, 252) = SpecialRecipe(CompileVariableFunction<NumberForms<AngleOf>>, kReads);
+  book.Function(N, 636) = SpecialRecipe(CompileVariableFunction<NumberForms<PhaseOf>>, kReads);
+  book.Function(N, 637) = SpecialRecipe(CompileVariableFunction<NumberForms<StatusOf>>, kReads);
+  book.Function(B, 253) = SpecialRecipe(CompileVariableFunction<BooleanForms<MovingOf>>, kReads);
+  book.Function(B, 254) = SpecialRecipe(CompileVariableFunction<BooleanForms<VisibleOf>>, kReads);
 
   // The main sprites.
   book.Command(58) = {RecipeType::Plain, StepForward<0>};
