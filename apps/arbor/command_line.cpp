@@ -99,7 +99,8 @@ constexpr const char* kRunHelp =
     "  --realtime           with --headless: ticks follow the clock also with\n"
     "                       --ticks or --input\n"
     "  --warnings           before the run, write what the compiler leaves out of\n"
-    "                       the program, and why (as arbor check does)\n"
+    "                       the program, and why (as arbor check does); during\n"
+    "                       it, say when the console is used while it is off\n"
     "  --fullscreen         the window covers the display from the start (Alt+Enter\n"
     "                       switches back and forth; F12 saves what the window\n"
     "                       shows in your pictures folder)\n"
@@ -170,6 +171,7 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       p.run.verbose = true;
     } else if (a == "--warnings") {
       p.compile_warnings = true;
+      p.run.warnings = true;
     } else if (a == "--sandbox") {
       p.run.sandbox = true;
     } else if (a == "--language") {

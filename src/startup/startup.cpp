@@ -20,6 +20,7 @@
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
+#include "system/console.h"
 #include "system/files.h"
 #include "system/host_files.h"
 #include "system/paths.h"
@@ -151,6 +152,7 @@ void ProgramEntry(const StartOptions& options) {
   }
   WarnOfMissingLanguage(runtime, options);
   if (options.verbose) TellStart(runtime, options);
+  g_console.warn_when_off = options.warnings;
   if (!CompileProgram(runtime.image, runtime.values)) {
     std::cerr << "arbor: " << options.program << ": damaged PROGRAM group: nesting too deep for the stack\n";
     ExitProgram(kExitDamagedImage);

@@ -36,6 +36,7 @@ struct StartOptions {
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
   bool verbose = false;
+  bool warnings = false;  // say what a program does that does nothing (the console used while off)
   bool fullscreen = false;  // the window covers the display from the start  // what start-up found and chose, on standard error
 };
 

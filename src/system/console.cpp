@@ -19,10 +19,19 @@ constexpr std::uint32_t kToggleConsole = 576, kConsoleWrite = 577, kConsoleRead 
                         kConsoleWriteError = 579;
 constexpr std::size_t kReadLimit = 8191;
 
+// A console used while it is off is the commonest silent mistake.
+void WarnConsoleOff() {
+  if (!g_console.warn_when_off || g_console.warned) return;
+  g_console.warned = true;
+  std::fputs("arbor: warning: the console is used while ConsoleMode is off, so nothing is written or read "
+             "(ConsoleMode True turns it on)\n",
+             stderr);
+}
+
 void WriteOperand(std::FILE* stream) {
   Text text;
   NextText(text);
-  if (!g_console.ConsoleMode) return;
+  if (!g_console.ConsoleMode) return WarnConsoleOff();
   std::string utf8 = text.ToUtf8();
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
   std::fflush(stream);
@@ -41,7 +50,8 @@ void ConsoleWriteError() { WriteOperand(stderr); }
 // nothing.
 void ConsoleRead(Text& out) {
   out = Text();
-  if (!g_console.ConsoleMode || TakeQuitRequest()) return;
+  if (!g_console.ConsoleMode) return WarnConsoleOff();
+  if (TakeQuitRequest()) return;
   std::string& pending = g_console.pending_input;
   std::size_t take = 0;
   for (;;) {

@@ -13,6 +13,8 @@ struct ConsoleState {
   bool ConsoleMode = false;
   std::string pending_input;  // read from standard input, not yet taken
   bool input_ended = false;
+  bool warn_when_off = false;  // --warnings: say once that console use while off does nothing
+  bool warned = false;
   void Reset() { *this = ConsoleState{}; }
 };
 

@@ -69,5 +69,18 @@ TEST(ArborCheck, BuildRunAndImagesTellTheSame) {
   EXPECT_EQ(RunArbor({"check"}).exit_code, 2);
 }
 
+// The commonest silent mistake, the console used while it is off, is told
+// once during a run with --warnings.
+TEST(ArborCheck, ConsoleUsedWhileOffIsToldOnce) {
+  test::TempDir dir;
+  const std::string source = dir.Path() + "/p.arb";
+  std::ofstream(source) << "function main\n  do\n    ConsoleWrite\n      \"hi\"\n    ConsoleWrite\n      \"again\"\n";
+  test::RunResult r = RunArbor({"run", source, "--headless", "--warnings"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "arbor: warning: the console is used while ConsoleMode is off, so nothing is written or read "
+            "(ConsoleMode True turns it on)\n");
+}
+
 }  // namespace
 }  // namespace arbor
