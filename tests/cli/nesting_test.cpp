@@ -120,20 +120,8 @@ TEST(Nesting, AProgramNestedAThousandDeepRunsAndDumpsByteForByte) {
 // take are skipped as calls past the depth limit are.
 TEST(Nesting, DeepExpressionsAroundRecursionEndNormally) {
   test::TempDir dir;
-  std::ostringstream s;
-  s << "global\n  NumberVariable depth = 0\n\nfunction main\n  do\n    Function dive\n"
-       "    ExitCode\n      NumberVariable depth\n\n"
-       "function dive\n  FunctionResult\n    NumberVariable result = 7\n  do\n"
-       "    NumberVariable depth\n      Add\n        NumberVariable depth\n        1\n"
-       "    NumberVariable result\n";
-  std::string indent = "      ";
-  for (int k = 0; k < 3000; ++k) {
-    s << indent << "Abs\n";
-    indent += ' ';
-  }
-  s << indent << "Function dive\n";
   const std::string source = dir.Write("recursion.arb", {});
-  std::ofstream(source) << s.str();
+  std::ofstream(source) << test::RecursionInsideAbs(3000);
   test::RunResult r = RunArbor({"run", source, "--headless"});
   EXPECT_GE(r.exit_code, 2) << r.err;
   EXPECT_LE(r.exit_code, 199) << r.err;

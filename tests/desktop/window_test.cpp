@@ -272,12 +272,8 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
 }
 
-// --fullscreen: the window covers the display from the start, the picture
-// at the quarter-step zoom that fits (2 for 480 x 320 on 1024 x 768).
-TEST(DesktopWindow, FullScreenFromTheStart) {
-  REQUIRE_DISPLAY();
-  test::TempDir dir;
-  const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
+// The whole picture red, until the window is closed.
+constexpr const char* kRedUntilClosed = R"(function Paint
   do
     FillRectangle
       255
@@ -287,16 +283,28 @@ TEST(DesktopWindow, FullScreenFromTheStart) {
       LoopBody
         WaitCommand
           1
-)");
+)";
+
+// Polls until `done` or the hang guard.
+template <class Done>
+void WaitUntil(Done&& done) {
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// --fullscreen: the window covers the display from the start, the picture
+// at the quarter-step zoom that fits (2 for 480 x 320 on 1024 x 768).
+TEST(DesktopWindow, FullScreenFromTheStart) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string source = WriteSource(dir, "paint.arb", kRedUntilClosed);
   Arbor arbor(dir, {"run", source, "--fullscreen"});
   test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
   ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
   const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
-  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
   int width = 0, height = 0;
-  while (!(x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want) &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitUntil([&] { return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want; });
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
   EXPECT_EQ(x.PixelAt(w, 100, 70), want);  // the picture from (32, 64)
@@ -309,17 +317,7 @@ TEST(DesktopWindow, FullScreenFromTheStart) {
 TEST(DesktopWindow, F12SavesThePicture) {
   REQUIRE_DISPLAY();
   test::TempDir dir;
-  const std::string source = WriteSource(dir, "paint.arb", R"(function Paint
-  do
-    FillRectangle
-      255
-    WhileLoop
-      WhileCondition
-        True
-      LoopBody
-        WaitCommand
-          1
-)");
+  const std::string source = WriteSource(dir, "paint.arb", kRedUntilClosed);
   const std::string pictures = dir.Path() + "/pictures";
   std::filesystem::create_directories(pictures);
   std::filesystem::create_directories(dir.Path() + "/config");
@@ -328,16 +326,14 @@ TEST(DesktopWindow, F12SavesThePicture) {
   test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
   ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
   const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
-  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
-  while (x.PixelAt(w, 100, 100) != want && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitUntil([&] { return x.PixelAt(w, 100, 100) == want; });
   x.Focus(w);
   x.Type({{"F12"}});
   std::string saved;
-  while (saved.empty() && std::chrono::steady_clock::now() < give_up) {
+  WaitUntil([&] {
     for (const auto& entry : std::filesystem::directory_iterator(pictures)) saved = entry.path().string();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return !saved.empty();
+  });
   EXPECT_NE(saved.find("/arbor-"), std::string::npos) << saved;
   std::ifstream png(saved, std::ios::binary);
   char magic[4] = {};

@@ -51,17 +51,7 @@ TEST(Stack, TheCompilerRefusesWhatTheStackCannotTake) {
 // 300 levels of Abs around a recursive call on a 2 MiB stack: the calls the
 // stack cannot take are skipped, as calls past the depth limit are.
 TEST(Stack, CallsStopWhereTheStackEnds) {
-  std::string source =
-      "global\n  NumberVariable depth = 0\n\nfunction main\n  do\n    Function dive\n\n"
-      "function dive\n  FunctionResult\n    NumberVariable result = 7\n  do\n"
-      "    NumberVariable depth\n      Add\n        NumberVariable depth\n        1\n"
-      "    NumberVariable result\n";
-  std::string indent = "      ";
-  for (int k = 0; k < 300; ++k) {
-    source += indent + "Abs\n";
-    indent += ' ';
-  }
-  source += indent + "Function dive\n";
+  const std::string source = test::RecursionInsideAbs(300);
   double depth = -1;
   std::string error;
   OnStackOf(2 * 1024 * 1024, [&] {

@@ -34,6 +34,21 @@ std::vector<std::uint8_t> ChainTree(const std::vector<std::uint32_t>& ids) {
   return bytes;
 }
 
+std::string RecursionInsideAbs(int levels) {
+  std::string source =
+      "global\n  NumberVariable depth = 0\n\nfunction main\n  do\n    Function dive\n"
+      "    ExitCode\n      NumberVariable depth\n\n"
+      "function dive\n  FunctionResult\n    NumberVariable result = 7\n  do\n"
+      "    NumberVariable depth\n      Add\n        NumberVariable depth\n        1\n"
+      "    NumberVariable result\n";
+  std::string indent = "      ";
+  for (int k = 0; k < levels; ++k) {
+    source += indent + "Abs\n";
+    indent += ' ';
+  }
+  return source + indent + "Function dive\n";
+}
+
 NodeSpec Variable(std::uint32_t element_id, std::int32_t value_index) {
   int group = 6;
   switch (element_id) {

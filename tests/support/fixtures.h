@@ -26,6 +26,11 @@ NodeSpec List(const std::string& size, NodeSpec variable, std::int32_t index_val
 // before: a tree as deep as `ids` is long, built without recursion.
 std::vector<std::uint8_t> ChainTree(const std::vector<std::uint32_t>& ids);
 
+// Program source of a function `dive` that calls itself inside `levels`
+// nested Abs, counting its bodies in the global `depth`, which the main
+// function ends with as its exit code.
+std::string RecursionInsideAbs(int levels);
+
 // Media records.
 std::vector<std::uint8_t> IconRecord(std::uint32_t packed_size = 4);
 std::vector<std::uint8_t> MapRecord(std::uint32_t width, std::uint32_t height,
