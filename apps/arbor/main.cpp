@@ -79,6 +79,45 @@ int ShowInstructions(const std::string& name) {
   return 2;
 }
 
+// arbor run: the program in a window, or without one (asked for, or where
+// there is no display). Never returns once the program starts.
+int RunProgram(arbor::cli::Parsed& parsed) {
+  using namespace arbor::cli;
+  if (parsed.compile_warnings) PrintCompileWarnings(parsed.run.program);
+  if (IsSourceFile(parsed.run.program)) {
+    std::vector<std::uint8_t> image;
+    if (!BuildSourceFile(parsed.run.program, image)) return 1;
+    parsed.run.program_bytes = std::move(image);
+  }
+  if (!parsed.headless && !arbor::DesktopHost::DisplayAvailable()) {
+    // Console programs work over SSH and in pipes; a window's program runs
+    // on as if its window were out of sight.
+    std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
+    parsed.headless = true;
+  }
+  if (parsed.headless) {
+    std::vector<arbor::ScriptedEvent> script;
+    if (!LoadInputScript(parsed.input_script, script)) return 2;
+    static arbor::HeadlessHost host(parsed.ticks, std::move(script));
+    host.SetPrintDirectory(parsed.print_dir);
+    host.SetScreenshotPath(parsed.screenshot);
+    // A bounded or scripted run is a test: virtual time makes it fast and
+    // repeatable. Anything else would spin through its waits.
+    const bool real_time = parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty());
+    host.SetRealTime(real_time);
+    if (parsed.run.verbose)
+      std::cerr << "arbor: no window; " << (real_time ? "ticks follow the clock" : "ticks in virtual time")
+                << (parsed.ticks ? ", closed after " + std::to_string(parsed.ticks) + " ticks" : std::string())
+                << '\n';
+    parsed.run.host = &host;
+    arbor::ProgramEntry(parsed.run);
+  }
+  static arbor::DesktopHost host;
+  if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
+  parsed.run.host = &host;
+  arbor::ProgramEntry(parsed.run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,42 +158,7 @@ int main(int argc, char** argv) {
     case Action::Check:
       return RunCheck(parsed.check);
     case Action::Run:
-      if (parsed.compile_warnings) PrintCompileWarnings(parsed.run.program);
-      if (IsSourceFile(parsed.run.program)) {
-        std::vector<std::uint8_t> image;
-        if (!BuildSourceFile(parsed.run.program, image)) return 1;
-        parsed.run.program_bytes = std::move(image);
-      }
-      if (!parsed.headless && !arbor::DesktopHost::DisplayAvailable()) {
-        // Console programs work over SSH and in pipes; a window's program
-        // runs on as if its window were out of sight.
-        std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
-        parsed.headless = true;
-      }
-      if (parsed.headless) {
-        std::vector<arbor::ScriptedEvent> script;
-        if (!LoadInputScript(parsed.input_script, script)) return 2;
-        static arbor::HeadlessHost host(parsed.ticks, std::move(script));
-        host.SetPrintDirectory(parsed.print_dir);
-        host.SetScreenshotPath(parsed.screenshot);
-        // A bounded or scripted run is a test: virtual time makes it fast and
-        // repeatable. Anything else would spin through its waits.
-        const bool real_time = parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty());
-        host.SetRealTime(real_time);
-        if (parsed.run.verbose)
-          std::cerr << "arbor: no window; " << (real_time ? "ticks follow the clock" : "ticks in virtual time")
-                    << (parsed.ticks ? ", closed after " + std::to_string(parsed.ticks) + " ticks" : std::string())
-                    << '\n';
-        parsed.run.host = &host;
-        arbor::ProgramEntry(parsed.run);
-      } else {
-        // Connects to the display only when the program is loaded, so a
-        // damaged program is reported as such also where there is none.
-        static arbor::DesktopHost host;
-        if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
-        parsed.run.host = &host;
-        arbor::ProgramEntry(parsed.run);
-      }
+      return RunProgram(parsed);
   }
   return 2;
 }
