@@ -76,6 +76,7 @@ const RecipeBook& Recipes() {
     RegisterMapRecipes(*b);
     RegisterSpriteRecipes(*b);
     RegisterDrawingRecipes(*b);
+    RegisterSoundRecipes(*b);
     return b;
   }();
   return *book;

@@ -91,5 +91,6 @@ void RegisterColourRecipes(RecipeBook& book);
 void RegisterMapRecipes(RecipeBook& book);
 void RegisterSpriteRecipes(RecipeBook& book);
 void RegisterDrawingRecipes(RecipeBook& book);
+void RegisterSoundRecipes(RecipeBook& book);
 
 }  // namespace arbor
