@@ -371,34 +371,6 @@ Picture PictureFromMap(Map& map) {
   return result;
 }
 
-bool ReadRestOfReadFile(std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  std::uint8_t none = 0;
-  // A read of nothing opens the file (setting the error flag when it
-  // cannot) without moving the offset.
-  if (!ReadFileBytes({&none, 0}) || g_files.read_fd < 0) return false;
-  hostfs::FileInfo info;
-  if (!hostfs::StatOpen(g_files.read_fd, info)) {
-    SetFileError();
-    return false;
-  }
-  std::uint64_t size = info.size;
-  if (g_files.same_file) size = std::max<std::uint64_t>(size, std::uint64_t{g_files.WriteBufferStart} + g_files.WriteBufferFill);
-  const std::uint32_t offset = g_files.ReadOffset;
-  if (size <= offset) return true;
-  // Offsets are 32-bit: nothing past the last one is read.
-  const std::uint64_t count = std::min<std::uint64_t>(size, kLastOffset) - offset;
-  bytes.resize(static_cast<std::size_t>(count));
-  const bool was_error = g_files.ErrorFlag;
-  const bool ok = ReadFileBytes(bytes);
-  g_files.ReadOffset = offset;
-  if (!ok) {
-    // The file shrank under us: what is there is still worth trying.
-    g_files.ErrorFlag = was_error;
-  }
-  return true;
-}
-
 bool LoadPictureFile(Picture& picture) {
   const std::uint32_t offset = g_files.ReadOffset;
   std::vector<std::uint8_t> bytes;

@@ -74,9 +74,5 @@ bool WritePictureFile(Picture& picture);
 FileColourMap& PictureFileColours();
 void ResetPictureFileColours();
 
-// The bytes of the current read file from its read offset to its end (the
-// offset does not move); false with the error flag set when it cannot be
-// read.
-bool ReadRestOfReadFile(std::vector<std::uint8_t>& bytes);
 
 }  // namespace arbor

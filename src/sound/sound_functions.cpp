@@ -2,6 +2,7 @@
 #include "compiler/recipes.h"
 #include "interp/run.h"
 #include "sound/sound_ops.h"
+#include "sound/wav_file.h"
 
 namespace arbor {
 namespace {
@@ -60,6 +61,14 @@ Sound NextOne() {
   return sound;
 }
 
+void FileSound(Sound& out) { LoadSoundFile(out); }
+
+void WriteSoundCommand() {
+  Sound sound;
+  NextSound(sound);
+  SaveWavFile(sound);
+}
+
 double BitsOf() { return NextOne()->BitsPerSample; }
 double RateOf() { return NextOne()->SamplesPerSecond; }
 double LengthOf() { return LengthSeconds(NextOne()); }
@@ -85,6 +94,8 @@ void RegisterSoundRecipes(RecipeBook& book) {
   book.Function(S, 545) = OrderedRecipe(SineTone, {Optional(N, 1000, "frequency"), Required(N, "seconds")});
   book.Function(S, 714) = {RecipeType::OneOperand, Separate, {}, S};
   book.Function(S, 728) = {RecipeType::OneOperand, AsPcm, {}, S};
+  book.Function(S, 479) = {RecipeType::Plain, FileSound};
+  book.Command(479) = {RecipeType::OneOperand, WriteSoundCommand, {}, S};
 }
 
 }  // namespace arbor

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "values/text.h"
 
@@ -62,6 +63,10 @@ bool ReadFileBytes(std::span<std::uint8_t> out);
 void MoveReadOffset(std::int64_t n);
 bool WriteFileBytes(std::span<const std::uint8_t> bytes);
 void SetFileError();
+// The bytes of the current read file from its read offset to its end (the
+// offset does not move); false with the error flag set when it cannot be
+// read. For the readers of whole file formats.
+bool ReadRestOfReadFile(std::vector<std::uint8_t>& bytes);
 
 // Closes both files; the write buffer is written first.
 void CloseFiles();
