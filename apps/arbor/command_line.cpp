@@ -23,7 +23,6 @@ constexpr const char* kOverview =
     "  dump PROGRAM [-o SOURCE]               write a program as source\n"
     "  check PROGRAM                          tell what the compiler leaves out\n"
     "                                         of a program, and why\n"
-    "\n"
     "  help instructions [NAME]               the language reference: every\n"
     "                                         instruction (or one) with its operands\n"
     "\n"
