@@ -252,7 +252,9 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   // Twice the size (and 4 pixels more): the picture follows at zoom 2,
   // centred, so the left half now reaches past x = 400.
   x.Resize(w, 964, 644);
-  wait_for([&] { return x.PixelAt(w, 400, 100) == want; });
+  wait_for([&] {
+    return x.PixelAt(w, 400, 100) == want && x.PixelAt(w, 600, 100) == background && x.PixelAt(w, 0, 0) == 0u;
+  });
   EXPECT_EQ(x.PixelAt(w, 400, 100), want);
   EXPECT_EQ(x.PixelAt(w, 600, 100), background);
   EXPECT_EQ(x.PixelAt(w, 0, 0), 0u);  // the margin
@@ -261,7 +263,13 @@ TEST(DesktopWindow, ThePictureFollowsTheWindowIntoFullScreen) {
   // 960 x 640 picture from (32, 64).
   x.Focus(w);
   x.Type({{"Alt_L", "Return"}});
-  wait_for([&] { return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want; });
+  // Going full screen may lay the picture out more than once (each layout
+  // clears the window, then shows the picture): wait until it settles.
+  wait_for([&] {
+    return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want &&
+                                         x.PixelAt(w, 100, 50) == 0u && x.PixelAt(w, 500, 200) == want &&
+                                         x.PixelAt(w, 520, 200) == background;
+  });
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
   EXPECT_EQ(x.PixelAt(w, 100, 70), want);
@@ -304,7 +312,9 @@ TEST(DesktopWindow, FullScreenFromTheStart) {
   ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
   const std::uint32_t want = ScreenPixel(StandardPalette()[ColourToIndex(255)]);
   int width = 0, height = 0;
-  WaitUntil([&] { return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want; });
+  WaitUntil([&] {
+    return x.Size(w, width, height), width == 1024 && x.PixelAt(w, 100, 70) == want && x.PixelAt(w, 100, 50) == 0u;
+  });
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
   EXPECT_EQ(x.PixelAt(w, 100, 70), want);  // the picture from (32, 64)
