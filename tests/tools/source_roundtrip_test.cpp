@@ -137,6 +137,20 @@ TEST(SourceRoundTrip, VariedProgramsComeBackByteForByte) {
   }
 }
 
+// Found by fuzzing: a named node that refers to itself (or to a node the
+// builder reaches after it) cannot take its name from its target, so the
+// dump writes the name out.
+TEST(SourceRoundTrip, ANodeReferringToItselfKeepsItsName) {
+  for (const char* source : {"global\n  NumberVariable n = 0\n    NumberVariable groufuoctio@global:1\n      100\n",
+                             "global\n  NumberVariable a @global:1\n  NumberVariable b = 1\n"}) {
+    std::vector<std::uint8_t> image;
+    SourceError error;
+    ASSERT_TRUE(BuildProgramSource(source, nullptr, image, error)) << error.message;
+    std::string text;
+    EXPECT_TRUE(RoundTrip(image, &text) == image) << source << "\n" << text;
+  }
+}
+
 TEST(SourceRoundTrip, ExecutablesDumpTheirImage) {
   std::vector<std::uint8_t> image = VariedProgram().Build();
   std::vector<std::uint8_t> exe = WrapInExecutable(image);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -421,10 +423,17 @@ void Dumper::Attributes(int tree, int i, bool name_done, std::string& line) {
   if (!name_done) {
     // Declarations carry their own name; references default to their
     // target's.
+    // The builder takes the name when it reaches the node, trees in order
+    // and nodes in order: a target not reached before (the node itself, or
+    // one after it) may not have its name yet, so the name is written out.
+    constexpr std::int32_t kNoDefault = -2;
     std::int32_t default_name = -1;
     if (n.ref_group == 2 || n.ref_group == 3) {
-      const NodeTable& target = trees_[n.ref_group == 2 ? kGlobal : kLocal];
-      if (n.ref_index < static_cast<std::uint32_t>(target.Count())) default_name = target.nodes[n.ref_index].name;
+      const int target_tree = n.ref_group == 2 ? kGlobal : kLocal;
+      const NodeTable& target = trees_[target_tree];
+      const bool reached = target_tree < tree || (target_tree == tree && n.ref_index < static_cast<std::uint32_t>(i));
+      if (n.ref_index < static_cast<std::uint32_t>(target.Count()))
+        default_name = reached ? target.nodes[n.ref_index].name : kNoDefault;
     }
     if (n.name != default_name) {
       if (n.name < 0) add("name none");
