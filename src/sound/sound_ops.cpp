@@ -62,8 +62,13 @@ Sound MakePcmSound(std::int32_t rate, std::int32_t channels, std::int32_t bits, 
 }
 
 // Decoding compressed formats comes with the codecs; until then they stay
-// as they are, as a failed conversion leaves them.
-bool ToPcm(Sound& sound) { return IsPcm(sound); }
+// as they are, as a failed conversion leaves them. A PCM block of another
+// shape (an image may claim 12 bits or 5 channels) is not worked on: the
+// sample readers below assume 8 or 16 bits in 1 or 2 channels.
+bool ToPcm(Sound& sound) {
+  return IsPcm(sound) && (sound->BitsPerSample == 8 || sound->BitsPerSample == 16) &&
+         (sound->Channels == 1 || sound->Channels == 2);
+}
 
 Sound To8Bits(Sound s) {
   if (!ToPcm(s) || s->BitsPerSample != 16) return s;

@@ -48,6 +48,10 @@ TEST_F(SoundOps, DepthAndChannelConversions) {
   EXPECT_EQ(stereo->Channels, 2);
   EXPECT_EQ(SamplesOf(stereo), (std::vector<std::int32_t>{5, 5, -6, -6}));
   // What does not apply comes back as it was.
+  // A shape the sample readers do not know is left alone, not read past.
+  Sound odd = MakePcmSound(22050, 3, 12, std::vector<std::uint8_t>(5, 1));
+  for (Sound s : {To8Bits(odd), ToMono(odd), Resample(odd, 0.5), ResampleToRate(odd, 44100)})
+    EXPECT_TRUE(s.SameBlock(odd));
   Sound mono = Pcm8(22050, 1, {7});
   EXPECT_TRUE(ToMono(mono).SameBlock(mono));
   EXPECT_TRUE(To8Bits(mono).SameBlock(mono));
