@@ -341,7 +341,8 @@ TEST(DesktopWindow, F12SavesThePicture) {
   x.Type({{"F12"}});
   std::string saved;
   WaitUntil([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(pictures)) saved = entry.path().string();
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+      if (entry.path().filename().string()[0] != '.') saved = entry.path().string();
     return !saved.empty();
   });
   EXPECT_NE(saved.find("/arbor-"), std::string::npos) << saved;

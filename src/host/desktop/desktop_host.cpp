@@ -235,10 +235,16 @@ void SaveScreenshot(cairo_surface_t* picture) {
   for (int n = 2; g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && n < 1000; ++n)
     path = base + "-" + std::to_string(n) + ".png";
   cairo_surface_flush(picture);
-  if (cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS)
+  // Written under a hidden name and renamed, so that a viewer watching the
+  // folder never opens a half-written file.
+  const std::string partial = std::string(folder) + "/.arbor-screenshot.partial";
+  if (cairo_surface_write_to_png(picture, partial.c_str()) == CAIRO_STATUS_SUCCESS &&
+      std::rename(partial.c_str(), path.c_str()) == 0) {
     std::fprintf(stderr, "arbor: the window's picture is saved as %s\n", path.c_str());
-  else
+  } else {
+    std::remove(partial.c_str());
     std::fprintf(stderr, "arbor: cannot save the window's picture as %s\n", path.c_str());
+  }
 }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
