@@ -18,13 +18,16 @@ _arbor() {
       return ;;
     --drive)
       return ;;
-    -o | --input | --screenshot)
+    -o | --input | --screenshot | --audio-out)
       _filedir
+      return ;;
+    --audio-device)
+      COMPREPLY=($(compgen -W "default fail" -- "$cur"))
       return ;;
   esac
   if [[ $cur == -* ]]; then
     case ${words[1]} in
-      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --print-dir --tick-ms --drive --sandbox --memory-limit --help" -- "$cur")) ;;
+      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --audio-out --audio-device --print-dir --tick-ms --drive --sandbox --memory-limit --help" -- "$cur")) ;;
       build) COMPREPLY=($(compgen -W "-o --exe --help" -- "$cur")) ;;
       dump) COMPREPLY=($(compgen -W "-o --help" -- "$cur")) ;;
     esac

@@ -91,10 +91,11 @@ constexpr const char* kRunHelp =
     "  --language ID        the language of the program's texts: a primary\n"
     "                       language id (5, 0x1B) or a two-letter code (cs, de);\n"
     "                       default: the language of the user's locale, else English\n"
-    "  --headless           run without a window or sound device. With --ticks or\n"
-    "                       --input, time is virtual: every wait for a tick\n"
-    "                       returns at once with the next, so runs are fast and\n"
-    "                       repeatable; otherwise ticks follow the clock\n"
+    "  --headless           run without a window; sounds play on a silent virtual\n"
+    "                       device (see --audio-out). With --ticks or --input,\n"
+    "                       time is virtual: every wait for a tick returns at\n"
+    "                       once with the next, so runs are fast and repeatable;\n"
+    "                       otherwise ticks follow the clock\n"
     "  --realtime           with --headless: ticks follow the clock also with\n"
     "                       --ticks or --input\n"
     "  --warnings           before the run, write what the compiler leaves out of\n"
@@ -114,6 +115,12 @@ constexpr const char* kRunHelp =
     "                       resize W H | dialog PATH | dialog cancel | close\n"
     "  --screenshot FILE    with --headless: when the program ends, write what its\n"
     "                       window shows (the client area) to FILE as PNG\n"
+    "  --audio-out FILE     with --headless: write what a listener would hear from\n"
+    "                       the sound device to FILE as a 22,050 Hz, 16-bit\n"
+    "                       stereo WAV, one tick of audio per tick\n"
+    "  --audio-device fail  every opening of the sound device fails, as without a\n"
+    "                       sound card (sounds are then ignored for 36 ticks, and\n"
+    "                       tried again); default: the desktop's sound output\n"
     "  --drive L=DIR        drive letter L is the directory DIR (repeatable; an\n"
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
@@ -128,6 +135,16 @@ constexpr const char* kRunHelp =
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
     "  -h, --help           show this help\n";
+
+// Found out now rather than after the whole run.
+std::string OutputFileProblem(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "'" + path + "' is a directory";
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+    return "'" + path + "' cannot be written: there is no directory '" + parent.string() + "'";
+  return {};
+}
 
 bool ParseSize(const std::string& text, std::size_t& out) {
   const char* end = text.data() + text.size();
@@ -191,15 +208,13 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::error_code error;
       if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--print-dir needs an existing directory");
       p.print_dir = v;
-    } else if (a == "--screenshot") {
-      if (!value(v) || v.empty()) return Fail("--screenshot needs a file");
-      std::error_code error;
-      if (std::filesystem::is_directory(v, error)) return Fail("--screenshot: '" + v + "' is a directory");
-      // Found out now rather than after the whole run.
-      const std::filesystem::path parent = std::filesystem::path(v).parent_path();
-      if (!parent.empty() && !std::filesystem::is_directory(parent, error))
-        return Fail("--screenshot: '" + v + "' cannot be written: there is no directory '" + parent.string() + "'");
-      p.screenshot = v;
+    } else if (a == "--screenshot" || a == "--audio-out") {
+      if (!value(v) || v.empty()) return Fail(a + " needs a file");
+      if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);
+      (a == "--screenshot" ? p.screenshot : p.audio_out) = v;
+    } else if (a == "--audio-device") {
+      if (!value(v) || (v != "default" && v != "fail")) return Fail("--audio-device needs default or fail");
+      p.audio_fail = v == "fail";
     } else if (a == "--tick-ms") {
       std::size_t ms = 0;
       if (!value(v) || !ParseSize(v, ms) || ms == 0 || ms > 60000) return Fail("--tick-ms needs milliseconds, 1 to 60000");
@@ -228,12 +243,14 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
   }
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
   if (!p.headless &&
-      (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty() || p.realtime))
+      (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty() ||
+       !p.audio_out.empty() || p.realtime))
     return Fail(std::string("run: ") +
                 (p.ticks != 0                  ? "--ticks"
                  : !p.input_script.empty()     ? "--input"
                  : !p.print_dir.empty()        ? "--print-dir"
                  : !p.screenshot.empty()       ? "--screenshot"
+                 : !p.audio_out.empty()        ? "--audio-out"
                                                : "--realtime") +
                 " works only with --headless");
   return p;

@@ -29,6 +29,8 @@ struct Parsed {
   std::string input_script;  // --input
   std::string print_dir;     // --print-dir
   std::string screenshot;    // --screenshot
+  std::string audio_out;     // --audio-out
+  bool audio_fail = false;   // --audio-device fail
 };
 
 Parsed Parse(const std::vector<std::string>& args);

@@ -101,6 +101,12 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     static arbor::HeadlessHost host(parsed.ticks, std::move(script));
     host.SetPrintDirectory(parsed.print_dir);
     host.SetScreenshotPath(parsed.screenshot);
+    host.VirtualDevice().SetFailing(parsed.audio_fail);
+    std::string error;
+    if (!parsed.audio_out.empty() && !host.VirtualDevice().StartCapture(parsed.audio_out, error)) {
+      std::cerr << "arbor: --audio-out: cannot write '" << parsed.audio_out << "': " << error << '\n';
+      return 2;
+    }
     // A bounded or scripted run is a test: virtual time makes it fast and
     // repeatable. Anything else would spin through its waits.
     const bool real_time = parsed.realtime || (parsed.ticks == 0 && parsed.input_script.empty());

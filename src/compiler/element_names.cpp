@@ -561,7 +561,7 @@ constexpr ElementName kElementNames[] = {
     { 637, "SpriteStatus",          Mixed,       "status bar value of a sprite variable"},
     { 638, "FullScreenOn",          Boolean,     "full screen is on"},
     { 639, "ClearKeys",             Command,     "empties the key and character buffers"},
-    { 640, "SeekSound",             Command,     "moves the playing sound to a time"},
+    { 640, "SeekSound",             Mixed,       "moves the playing sound to a time; as a number, where it plays in seconds"},
     { 641, "SoundPaused",           Mixed,       "wave output paused; the command pauses or toggles it"},
     { 642, "FileList",              Text,        "directory entries matching a mask"},
     { 643, "MapEqual",              Boolean,     "maps share one block"},

@@ -1,5 +1,7 @@
 #include "compiler/recipes.h"
 
+#include "startup/subsystems.h"
+
 #include "compiler/compiler.h"
 #include "compiler/variables.h"
 #include "interp/control.h"
@@ -61,22 +63,7 @@ void RegisterControlRecipes(RecipeBook& book) {
 const RecipeBook& Recipes() {
   static const RecipeBook* book = [] {
     auto* b = new RecipeBook();
-    RegisterControlRecipes(*b);
-    RegisterNumberRecipes(*b);
-    RegisterBooleanRecipes(*b);
-    RegisterSystemRecipes(*b);
-    RegisterConsoleRecipes(*b);
-    RegisterInputRecipes(*b);
-    RegisterLanguageRecipes(*b);
-    RegisterTextRecipes(*b);
-    RegisterFileRecipes(*b);
-    RegisterPictureRecipes(*b);
-    RegisterPrintRecipes(*b);
-    RegisterColourRecipes(*b);
-    RegisterMapRecipes(*b);
-    RegisterSpriteRecipes(*b);
-    RegisterDrawingRecipes(*b);
-    RegisterSoundRecipes(*b);
+    RegisterAllRecipes(*b);
     return b;
   }();
   return *book;

@@ -92,5 +92,6 @@ void RegisterMapRecipes(RecipeBook& book);
 void RegisterSpriteRecipes(RecipeBook& book);
 void RegisterDrawingRecipes(RecipeBook& book);
 void RegisterSoundRecipes(RecipeBook& book);
+void RegisterWaveOutputRecipes(RecipeBook& book);
 
 }  // namespace arbor

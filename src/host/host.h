@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio.h"
+
 namespace arbor {
 
 // One message from the platform. Keys are Windows virtual-key codes (the
@@ -171,6 +173,12 @@ class Host {
   // Shows the print dialog and prints one page; false when nothing was
   // printed (cancelled, or no printer).
   virtual bool PrintPicture(const PrintRequest& request) { return false; }
+
+  // The wave output device. Without one every open fails.
+  virtual AudioSink& Audio() {
+    static NoAudioSink none;
+    return none;
+  }
 };
 
 }  // namespace arbor

@@ -7,6 +7,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "startup/runtime.h"
+#include "startup/subsystems.h"
 #include "system/console.h"
 #include "system/files.h"
 
@@ -56,13 +57,7 @@ void RefreshWindowTexts() {
   }
 }
 
-void TickWork() {
-  g_input.mouse_read_this_tick = false;
-  FileTick();
-  RefreshWindowTexts();
-  if (!Paused) TickSprites();
-  RefreshTick();
-}
+void TickWork() { RunTickWork(); }
 
 bool MainRun() {
   Host* host = CurrentHost();
@@ -79,6 +74,7 @@ bool MainRun() {
     host->StartTicks(rt.startup.TimerPeriod);
   }
   RunProgram();
+  RunTearDown();
   g_screen.window_ready = false;
   if (host) {
     host->StopTicks();

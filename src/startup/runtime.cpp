@@ -7,13 +7,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "startup/locale.h"
-#include "graphics/picture_ops.h"
-#include "graphics/screen.h"
-#include "graphics/sprite_world.h"
-#include "system/console.h"
-#include "system/files.h"
-#include "interp/input.h"
-#include "interp/window.h"
+#include "startup/subsystems.h"
 
 namespace arbor {
 namespace {
@@ -26,13 +20,7 @@ Runtime::Runtime() {
   startup.RandomSeed = RandomSeedFromClock();
   ResetRunState();
   g_run_buffer.Reset();
-  g_console.Reset();
-  g_input.Reset();
-  g_window.Reset();
-  g_files.Reset();
-  ResetPictureFileColours();
-  g_screen.Reset();
-  g_sprite_world.Reset();
+  ResetSubsystems();
   g_values = &values;
   SetHost(nullptr);
   g_current = this;

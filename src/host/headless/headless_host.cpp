@@ -77,6 +77,7 @@ bool HeadlessHost::TimerPending() {
 // the limit) the close.
 void HeadlessHost::NextTick() {
   ++ticks_;
+  audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
   while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
     HostEvent e = script_[next_scripted_++].event;
     if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);
@@ -139,6 +140,7 @@ void HeadlessHost::DestroyMainWindow() {
       std::fprintf(stderr, "arbor: cannot write the screenshot %s: %s\n", screenshot_path_.c_str(), error.c_str());
   }
   window_ = false;
+  audio_.FinishCapture();
 }
 
 bool HeadlessHost::PrintPicture(const PrintRequest& request) {

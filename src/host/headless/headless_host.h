@@ -12,6 +12,7 @@
 
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
+#include "host/headless/virtual_audio.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -49,6 +50,9 @@ class HeadlessHost : public Host {
   // Printed pages go to DIR/page-N.pdf; without a directory nothing prints.
   void SetPrintDirectory(std::string dir) { print_dir_ = std::move(dir); }
   bool PrintPicture(const PrintRequest& request) override;
+  // The virtual wave output device: one tick of audio per tick.
+  AudioSink& Audio() override { return audio_; }
+  VirtualAudio& VirtualDevice() { return audio_; }
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
     return RenderTextLine(font, text_utf8, out);
   }
@@ -99,6 +103,7 @@ class HeadlessHost : public Host {
   int pointer_x_ = 0, pointer_y_ = 0;
   ToggleStates toggles_;
   std::string print_dir_;
+  VirtualAudio audio_;
   int pages_printed_ = 0;
 };
 

@@ -1,0 +1,88 @@
+#include "startup/subsystems.h"
+
+#include "compiler/recipes.h"
+#include "graphics/picture_ops.h"
+#include "graphics/screen.h"
+#include "graphics/sprite_world.h"
+#include "interp/input.h"
+#include "interp/run.h"
+#include "interp/window.h"
+#include "sound/wave_output.h"
+#include "system/console.h"
+#include "system/files.h"
+
+namespace arbor {
+namespace {
+
+struct Subsystem {
+  const char* name;
+  void (*register_recipes)(RecipeBook&);
+  void (*reset)();
+};
+
+struct Step {
+  const char* name;
+  void (*run)();
+};
+
+void NoReset() {}
+
+constexpr Subsystem kSubsystems[] = {
+    {"control", RegisterControlRecipes, NoReset},
+    {"numbers", RegisterNumberRecipes, NoReset},
+    {"booleans", RegisterBooleanRecipes, NoReset},
+    {"system", RegisterSystemRecipes, NoReset},
+    {"console", RegisterConsoleRecipes, [] { g_console.Reset(); }},
+    {"input", RegisterInputRecipes, [] { g_input.Reset(); }},
+    {"language", RegisterLanguageRecipes, NoReset},
+    {"texts", RegisterTextRecipes, NoReset},
+    {"files", RegisterFileRecipes, [] { g_files.Reset(); }},
+    {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
+    {"printing", RegisterPrintRecipes, NoReset},
+    {"colours", RegisterColourRecipes, NoReset},
+    {"maps", RegisterMapRecipes, NoReset},
+    {"sprites", RegisterSpriteRecipes, [] { g_sprite_world.Reset(); }},
+    {"drawing", RegisterDrawingRecipes, [] { g_screen.Reset(); }},
+    {"sound", RegisterSoundRecipes, NoReset},
+    {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
+    {"window", nullptr, [] { g_window.Reset(); }},
+};
+
+void SpritesUnlessPaused() {
+  if (!Paused) TickSprites();
+}
+
+// The order of a tick's work.
+constexpr Step kTickWork[] = {
+    {"mouse", [] { g_input.mouse_read_this_tick = false; }},
+    {"wave output", RefillWaveOutput},
+    {"files", FileTick},
+    {"window texts", RefreshWindowTexts},
+    {"sprites", SpritesUnlessPaused},
+    {"refresh", RefreshTick},
+};
+
+constexpr Step kTearDown[] = {
+    {"sound", StopAllSounds},
+};
+
+}  // namespace
+
+void RegisterAllRecipes(RecipeBook& book) {
+  for (const Subsystem& s : kSubsystems)
+    if (s.register_recipes) s.register_recipes(book);
+}
+
+void ResetSubsystems() {
+  for (const Subsystem& s : kSubsystems) s.reset();
+}
+
+void RunTickWork() {
+  for (const Step& step : kTickWork) step.run();
+}
+
+void RunTearDown() {
+  for (const Step& step : kTearDown) step.run();
+}
+
+}  // namespace arbor

@@ -1,0 +1,19 @@
+// The subsystems of the player in one place: their recipes, their resets,
+// the work each does on a tick and their tear-down, each list in the
+// player's own order. The interpreter walks these lists and names no
+// subsystem.
+#pragma once
+
+namespace arbor {
+
+struct RecipeBook;
+
+void RegisterAllRecipes(RecipeBook& book);
+// Every subsystem's state as at the start of a run.
+void ResetSubsystems();
+// Once per tick of the main window's timer.
+void RunTickWork();
+// When the program ends, before the main window closes.
+void RunTearDown();
+
+}  // namespace arbor
