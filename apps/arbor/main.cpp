@@ -119,6 +119,8 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     arbor::ProgramEntry(parsed.run);
   }
   static arbor::DesktopHost host;
+  host.SoundDevice().SetFailing(parsed.audio_fail);
+  host.SoundDevice().SetVerbose(parsed.run.verbose);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
   parsed.run.host = &host;
   arbor::ProgramEntry(parsed.run);

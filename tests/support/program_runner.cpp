@@ -34,6 +34,8 @@ ProgramRun::ProgramRun(std::string_view source, const RunSetup& setup) : runtime
     return;
   }
   host_ = std::make_unique<HeadlessHost>(setup.ticks, script);
+  host_->VirtualDevice().SetFailing(setup.audio_fail);
+  if (!setup.audio_out.empty() && !host_->VirtualDevice().StartCapture(setup.audio_out, error_)) return;
   SetHost(host_.get());
   MainRun();
   if (setup.close_files_at_end) FlushFilesAtExit();

@@ -18,6 +18,8 @@ struct RunSetup {
   std::string_view script;      // input in the headless host's script form
   std::vector<std::pair<char, std::string>> drives;  // as --drive gives them
   bool close_files_at_end = true;  // flush and close the files as the way out does
+  std::string audio_out;           // as --audio-out gives it
+  bool audio_fail = false;         // as --audio-device fail
 };
 
 class ProgramRun {

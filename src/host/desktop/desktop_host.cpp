@@ -462,7 +462,7 @@ bool DesktopHost::DisplayAvailable() { return Toolkit(); }
 std::string DesktopHost::LibraryVersions() {
   return "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
          std::to_string(gtk_get_micro_version()) + ", cairo " + cairo_version_string() + ", Pango " +
-         pango_version_string();
+         pango_version_string() + ", " + SdlAudio::Version();
 }
 
 bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {

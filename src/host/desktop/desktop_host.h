@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/sdl/sdl_audio.h"
 
 namespace arbor {
 
@@ -50,11 +51,15 @@ class DesktopHost : public Host {
   void ShowMainWindow(bool shown) override;
   bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) override;
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override;
+  // The desktop's sound output through SDL.
+  AudioSink& Audio() override { return audio_; }
+  SdlAudio& SoundDevice() { return audio_; }
 
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+  SdlAudio audio_;
 };
 
 }  // namespace arbor
