@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -255,6 +257,41 @@ TEST(WaveOutputHeard, ALockedOutDeviceIsSilentAndTheProgramGoesOn) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 44 + 5 * kFramesPerTick * 4);
   EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char b) { return b == 0; }));
+}
+
+// Each program of tests/sound/golden is heard for 20 ticks and compared
+// byte for byte with the recording beside it. ARBOR_UPDATE_GOLDEN=1 writes
+// the recordings anew (listen to them before committing).
+TEST(WaveOutputHeard, GoldenRecordings) {
+  ASSERT_TRUE(MemoryStart());
+  const std::filesystem::path folder = std::filesystem::path(ARBOR_SOURCE_DIR) / "tests/sound/golden";
+  const bool update = std::getenv("ARBOR_UPDATE_GOLDEN") != nullptr;
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".arb") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream source_file(entry.path());
+    const std::string source((std::istreambuf_iterator<char>(source_file)), std::istreambuf_iterator<char>());
+    test::TempDir dir;
+    test::RunSetup setup;
+    setup.ticks = 20;
+    setup.audio_out = dir.Path() + "/out.wav";
+    {
+      test::ProgramRun run(source, setup);
+      ASSERT_TRUE(run.ok()) << run.error();
+    }
+    std::filesystem::path golden = entry.path();
+    golden.replace_extension(".wav");
+    if (update) std::filesystem::copy_file(setup.audio_out, golden, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream heard(setup.audio_out, std::ios::binary), want(golden, std::ios::binary);
+    ASSERT_TRUE(want) << "no recording " << golden;
+    const std::string a((std::istreambuf_iterator<char>(heard)), std::istreambuf_iterator<char>());
+    const std::string b((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b) << "differs from " << golden;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
