@@ -1,5 +1,6 @@
 // The mixer's inner loops, one per source format, so that the per-frame
 // work has no format tests in it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,9 +29,16 @@ inline double SampleValue(const std::uint8_t* p) {
   }
 }
 
-// One channel's value at a read offset, or false when the offset lies
-// outside the data.
-template <int kBits, int kChannels, bool kExact, int kChannel>
+// Rounds down; the conversion alone would round toward zero.
+inline std::int64_t Floor(double x) {
+  const auto i = static_cast<std::int64_t>(x);
+  return i - (static_cast<double>(i) > x);
+}
+
+// One channel's value at a read offset. `kChecked`: false when the caller
+// knows the offset and the frame after it lie inside the data; otherwise
+// false comes back for an offset outside.
+template <int kBits, int kChannels, bool kExact, int kChannel, bool kChecked>
 inline bool ChannelValue(const Voice& v, double offset, double& value) {
   constexpr int kSampleBytes = kBits / 8;
   constexpr int kFrameBytes = kSampleBytes * kChannels;
@@ -39,47 +47,71 @@ inline bool ChannelValue(const Voice& v, double offset, double& value) {
     const auto n = static_cast<std::int64_t>(RoundEven(offset));
     // Snapped to the channel's own sample of the frame.
     const std::int64_t at = (kChannels == 1 ? n & ~std::int64_t{kSampleBytes - 1} : n & ~std::int64_t{kFrameBytes - 1}) + kInFrame;
-    if (at < 0 || at + kSampleBytes > v.Size) return false;
+    if (kChecked && (at < 0 || at + kSampleBytes > v.Size)) return false;
     value = SampleValue<kBits>(v.Samples + at);
     return true;
   } else {
-    const double f = std::floor(offset / kFrameBytes);
+    // Inside the data the offset is positive and the conversion's rounding
+    // toward zero is the floor. The division by a power of two is exact.
+    const std::int64_t frame = kChecked ? Floor(offset * (1.0 / kFrameBytes)) : static_cast<std::int64_t>(offset * (1.0 / kFrameBytes));
     const std::int64_t frames = v.Size / kFrameBytes;
-    if (f < 0 || f >= static_cast<double>(frames)) return false;
-    const auto frame = static_cast<std::int64_t>(f);
+    if (kChecked && (frame < 0 || frame >= frames)) return false;
     const std::uint8_t* p = v.Samples + frame * kFrameBytes + kInFrame;
     const double s0 = SampleValue<kBits>(p);
-    if (frame + 1 >= frames) {
+    if (kChecked && frame + 1 >= frames) {
       value = s0;
       return true;
     }
     const double s1 = SampleValue<kBits>(p + kFrameBytes);
-    value = s0 + (s1 - s0) * (offset - f * kFrameBytes) / kFrameBytes;
+    value = s0 + (s1 - s0) * (offset - static_cast<double>(frame * kFrameBytes)) / kFrameBytes;
     return true;
   }
 }
 
 inline std::int16_t Add(std::int16_t existing, double value, double gain) {
-  double sum = existing + RoundEven(value * gain);
-  if (sum > 32767) sum = 32767;
-  if (sum < -32767) sum = -32767;
-  return static_cast<std::int16_t>(sum);
+  const double sum = existing + RoundEven(value * gain);
+  return static_cast<std::int16_t>(std::min(std::max(sum, -32767.0), 32767.0));  // no branches
+}
+
+// How many frames from here both channels surely read inside the data,
+// with the frame after theirs there too (a frame of margin for the
+// rounding of the running position).
+int FramesInside(const Voice& v, double position, int most, int frame_bytes) {
+  const double low = std::min(position - v.Spread, position + v.Spread);
+  const double high = std::max(position - v.Spread, position + v.Spread);
+  const double limit = static_cast<double>(v.Size / frame_bytes - 2) * frame_bytes - 1;
+  if (low < 1 || high > limit) return 0;
+  const double room = v.Step > 0 ? (limit - high) / v.Step : v.Step < 0 ? (low - 1) / -v.Step : most;
+  return room >= most + 1 ? most : std::max(static_cast<int>(room) - 1, 0);
 }
 
 template <int kBits, int kChannels, bool kExact>
 int Mix(Voice& v, std::int16_t* out, int frames) {
+  constexpr int kFrameBytes = kBits / 8 * kChannels;
   double position = v.Position;
   const double step = v.Step, spread = v.Spread;
   const double left_gain = v.LeftGain, right_gain = v.RightGain;
   int k = 0;
-  for (; k < frames; ++k) {
+  while (k < frames) {
+    // The long stretch inside the data goes without the checks.
+    const int inside = FramesInside(v, position, frames - k, kFrameBytes);
+    for (const int end = k + inside; k < end; ++k) {
+      double left, right;
+      ChannelValue<kBits, kChannels, kExact, 0, false>(v, position - spread, left);
+      ChannelValue<kBits, kChannels, kExact, 1, false>(v, position + spread, right);
+      out[2 * k] = Add(out[2 * k], left, left_gain);
+      out[2 * k + 1] = Add(out[2 * k + 1], right, right_gain);
+      position += step;
+    }
+    if (k == frames) break;
     double left = 0, right = 0;
-    const bool has_left = ChannelValue<kBits, kChannels, kExact, 0>(v, position - spread, left);
-    const bool has_right = ChannelValue<kBits, kChannels, kExact, 1>(v, position + spread, right);
+    const bool has_left = ChannelValue<kBits, kChannels, kExact, 0, true>(v, position - spread, left);
+    const bool has_right = ChannelValue<kBits, kChannels, kExact, 1, true>(v, position + spread, right);
     if (!has_left && !has_right) break;
     if (has_left) out[2 * k] = Add(out[2 * k], left, left_gain);
     if (has_right) out[2 * k + 1] = Add(out[2 * k + 1], right, right_gain);
     position += step;
+    ++k;
   }
   v.Position = position;
   return k;
