@@ -376,5 +376,36 @@ TEST(DesktopWindow, WithoutADisplayTheProgramRunsWithoutAWindow) {
   EXPECT_EQ(headless.Wait(), 3);
 }
 
+// Sound on the desktop through SDL (its dummy driver plays in real time
+// without a sound card): the device opens for a sound, closes once the mix
+// has drained, and opens again for the next; a failing device leaves the
+// program running, silent.
+TEST(DesktopWindow, TheSoundDeviceOpensDrainsAndClosesWhenIdle) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string play =
+      "    PlaySound\n      SoundVariable beep\n    WaitCommand\n      25\n";
+  const std::string source = WriteSource(
+      dir, "beep.arb",
+      "global\n  SoundVariable beep = [0]\n\nfunction main\n  do\n    SoundVariable beep\n      SineTone\n        440\n"
+      "        0.1\n" + play + play + "\ngroup SOUND count 1 hex \"000000002256000001000110\"\n");
+  Arbor dummy(dir, {"run", source, "--verbose"}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(dummy.Wait(), 0) << dummy.Err();
+  const std::string opened = "arbor: sound device opened: 22050 Hz, 16 bits, 2 channels (dummy)\n";
+  const std::string closed = "arbor: sound device closed\n";
+  const std::string err = dummy.Err();
+  const std::size_t first = err.find(opened);
+  ASSERT_NE(first, std::string::npos) << err;
+  const std::size_t first_close = err.find(closed, first);
+  ASSERT_NE(first_close, std::string::npos) << err;
+  const std::size_t second = err.find(opened, first_close);
+  ASSERT_NE(second, std::string::npos) << "the device stayed open between the sounds:\n" << err;
+  EXPECT_NE(err.find(closed, second), std::string::npos) << err;
+
+  Arbor failing(dir, {"run", source, "--verbose", "--audio-device", "fail"}, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(failing.Wait(), 0) << failing.Err();
+  EXPECT_EQ(failing.Err().find("sound device opened"), std::string::npos) << failing.Err();
+}
+
 }  // namespace
 }  // namespace arbor
