@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "sound/mpeg_file.h"
 #include "sound/sound_ops.h"
 #include "startup/memory.h"
 #include "system/files.h"
@@ -122,7 +123,7 @@ void LoadSoundFile(Sound& out) {
   const std::uint32_t offset = g_files.ReadOffset;
   std::vector<std::uint8_t> bytes;
   WavRead read;
-  if (ReadRestOfReadFile(bytes)) read = ReadWavFile(bytes);
+  if (ReadRestOfReadFile(bytes)) read = IsTag(bytes, 0, "RIFF") ? ReadWavFile(bytes) : ReadMpegFile(bytes);
   if (!read.ok) {
     out = Sound();
     g_files.ReadOffset = offset;

@@ -24,8 +24,9 @@ WavRead ReadWavFile(std::span<const std::uint8_t> file);
 
 std::vector<std::uint8_t> WriteWavFile(const Sound& sound);
 
-// The file commands: read a sound at the read offset (the empty sound and
-// the error flag when it cannot), write one at the write offset.
+// The file commands: read a sound (a WAV file, or else MPEG audio) at the
+// read offset (the empty sound and the error flag when it cannot), write
+// one at the write offset.
 void LoadSoundFile(Sound& out);
 void SaveWavFile(const Sound& sound);
 
