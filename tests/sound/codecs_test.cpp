@@ -139,6 +139,42 @@ TEST_F(Codecs, Mp3DecodesToItsToneBehindAnyTag) {
   }
 }
 
+// Cut or tagged files with no audio: found frames decode to what they
+// hold, and nothing is taken for a frame that is not one.
+TEST_F(Codecs, DamagedMp3Files) {
+  const Bytes mp3 = Mp3("");
+  const Bytes tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+  auto with = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  Bytes junk(3000, 0x20);
+  for (std::size_t at = 0; at < junk.size(); at += 97) junk[at] = 0xFF;
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool found;   // a stream is found
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"cut in half", Bytes(mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t>(mp3.size() / 2)), true, true},
+      {"cut inside its first audio frame", Bytes(mp3.begin(), mp3.begin() + 500), true, false},
+      {"a tag and nothing after it", with(tag, Bytes(20, 0)), false, false},
+      {"a tag and junk with 0xFF in it", with(tag, junk), false, false},
+      {"junk", junk, false, false},
+  };
+  for (const Case& c : cases) {
+    const WavRead read = ReadMpegFile(c.file);
+    EXPECT_EQ(read.ok, c.found) << c.name;
+    if (!read.ok) continue;
+    const Sound original = test::SoundOf(read);
+    Sound sound = original;
+    EXPECT_EQ(ToPcm(sound), c.decodes) << c.name;
+    EXPECT_EQ(sound.SameBlock(original), !c.decodes) << c.name;
+    if (c.decodes) EXPECT_NEAR(sound->Size / 4, 22050 / 2, 1152) << c.name;
+  }
+}
+
 // A program reads an MP3 as a sound: its length comes from the bit rate.
 TEST_F(Codecs, AProgramReadsAnMp3) {
   const Bytes mp3 = Mp3("--add-id3v2 --tt Tone");
@@ -176,6 +212,119 @@ function main
   EXPECT_NEAR(run.Number("length"), 0.5, 0.1);
   EXPECT_EQ(run.Number("bits"), 16);
   EXPECT_EQ(run.Number("rate"), 44100);
+}
+
+}  // namespace
+}  // namespace arbor
+
+namespace arbor {
+namespace {
+
+TEST(MpegFile, FrameHeaders) {
+  struct Case {
+    std::uint8_t bytes[4];
+    int version, layer;
+    std::int32_t bitrate, rate, length;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xFB, 0x90, 0x64}, 1, 3, 128000, 44100, 417},
+      {{0xFF, 0xFB, 0x92, 0x64}, 1, 3, 128000, 44100, 418},  // padded
+      {{0xFF, 0xFD, 0x74, 0xC0}, 1, 2, 112000, 48000, 336},
+      {{0xFF, 0xFF, 0xC8, 0x00}, 1, 1, 384000, 32000, 576},
+      {{0xFF, 0xFF, 0xCA, 0x00}, 1, 1, 384000, 32000, 580},  // a padding slot is 4 bytes
+      {{0xFF, 0xF3, 0x84, 0x00}, 2, 3, 64000, 24000, 192},
+      {{0xFF, 0xE3, 0x88, 0x00}, 25, 3, 64000, 8000, 576},
+  };
+  for (const Case& c : cases) {
+    const auto frame = ReadMpegFrame(c.bytes, 0);
+    ASSERT_TRUE(frame) << c.length;
+    EXPECT_EQ(frame->version, c.version) << c.length;
+    EXPECT_EQ(frame->layer, c.layer) << c.length;
+    EXPECT_EQ(frame->bitrate, c.bitrate) << c.length;
+    EXPECT_EQ(frame->rate, c.rate) << c.length;
+    EXPECT_EQ(frame->length, c.length) << c.length;
+  }
+  const std::uint8_t refused[][4] = {
+      {0xFF, 0xFB, 0x00, 0x64},  // free format
+      {0xFF, 0xFB, 0xF0, 0x64},  // bit rate index 15
+      {0xFF, 0xFB, 0x9C, 0x64},  // sampling rate index 3
+      {0xFF, 0xEB, 0x90, 0x64},  // reserved version
+      {0xFF, 0xF9, 0x90, 0x64},  // reserved layer
+      {0xFF, 0x7B, 0x90, 0x64},  // no sync
+  };
+  for (const auto& bytes : refused) EXPECT_FALSE(ReadMpegFrame(bytes, 0)) << int{bytes[1]} << " " << int{bytes[2]};
+  EXPECT_FALSE(ReadMpegFrame(cases[0].bytes, 1)) << "past the end";
+}
+
+// Layers 1 and 2 get the 22-byte MPEG extension; the stream is every frame
+// from the first one on.
+TEST(MpegFile, Layer2Header) {
+  Bytes frame(336, 0);
+  frame[0] = 0xFF, frame[1] = 0xFD, frame[2] = 0x74, frame[3] = 0x40;  // 112 kbit/s, 48 kHz, joint stereo
+  Bytes file = {'j', 'u', 'n', 'k', 0xFF};
+  for (int k = 0; k < 3; ++k) file.insert(file.end(), frame.begin(), frame.end());
+  const WavRead read = ReadMpegFile(file);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.format.format_tag, 80);
+  EXPECT_EQ(read.format.header_size, 40);
+  EXPECT_EQ(read.format.channels, 2);
+  EXPECT_EQ(ReadU32(read.data.data() + 8), 14000u);  // bytes per second
+  EXPECT_EQ(ReadU16(read.data.data() + 12), 336);    // every frame is as long
+  EXPECT_EQ(ReadU16(read.data.data() + 16), 22);
+  EXPECT_EQ(ReadU16(read.data.data() + 18), 2);          // layer 2
+  EXPECT_EQ(ReadU32(read.data.data() + 20), 112000u);    // bits per second
+  EXPECT_EQ(ReadU16(read.data.data() + 24), 2);          // joint stereo
+  EXPECT_EQ(ReadU16(read.data.data() + 30) & 0x10, 0x10);  // MPEG-1
+  EXPECT_EQ(read.data.size(), 40u + 3 * 336);
+  EXPECT_EQ(read.consumed, file.size());
+}
+
+// What the codecs cannot read leaves the sound as it was.
+TEST(DamagedSounds, StayAsTheyWere) {
+  ASSERT_TRUE(MemoryStart());
+  auto sound = [](std::uint16_t tag, std::uint16_t channels, std::uint16_t block, std::uint16_t extra, Bytes data) {
+    Bytes bytes;
+    PutU16(bytes, tag);
+    PutU16(bytes, channels);
+    PutU32(bytes, 22050);
+    PutU32(bytes, 11100);
+    PutU16(bytes, block);
+    PutU16(bytes, 4);
+    PutU16(bytes, extra);
+    if (extra >= 2) PutU16(bytes, 1017);  // samples per block
+    bytes.resize(18 + std::min<std::size_t>(extra, 64), 0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    Sound s = MakePcmSound(22050, channels, 4, bytes);
+    s->FormatTag = tag;
+    s->HeaderSize = 18 + extra;
+    return s;
+  };
+  const Bytes noise(4096, 0x5A);
+  struct Case {
+    const char* name;
+    Sound sound;
+  };
+  const Case cases[] = {
+      {"no channels", sound(0x11, 0, 512, 2, noise)},
+      {"three channels", sound(0x11, 3, 512, 2, noise)},
+      {"65,535 channels", sound(0x11, 65535, 512, 2, noise)},
+      {"no block align", sound(0x11, 1, 0, 2, noise)},
+      {"a header longer than the sound", sound(0x11, 1, 512, 9000, noise)},
+      {"an unknown format", sound(0x1234, 1, 512, 2, noise)},
+      {"MPEG of noise", sound(85, 2, 1, 12, noise)},
+      {"MPEG of nothing", sound(80, 2, 1, 22, {})},
+      {"ADPCM of nothing", sound(0x11, 1, 512, 2, {})},
+  };
+  for (const Case& c : cases) {
+    Sound s = c.sound;
+    EXPECT_FALSE(ToPcm(s)) << c.name;
+    EXPECT_TRUE(s.SameBlock(c.sound)) << c.name;
+    EXPECT_NE(s->FormatTag, kFormatPcm) << c.name;
+  }
+  Sound short_header = sound(0x11, 1, 512, 2, {});
+  short_header->Size = 10;
+  DecodedPcm pcm;
+  EXPECT_FALSE(DecodeSound(*short_header.Get(), pcm));
 }
 
 }  // namespace
