@@ -93,29 +93,29 @@ WavRead ReadWavFile(std::span<const std::uint8_t> file) {
   return r;
 }
 
-std::vector<std::uint8_t> WriteWavFile(const Sound& s) {
+std::vector<std::uint8_t> WriteWavFile(const SoundData& s) {
   std::vector<std::uint8_t> out;
-  const auto size = static_cast<std::uint32_t>(std::max(s->Size, 0));
-  const bool pcm = s->FormatTag == kFormatPcm;
-  const auto header = static_cast<std::uint32_t>(pcm ? 16 : std::clamp(s->HeaderSize, 0, s->Size));
+  const auto size = static_cast<std::uint32_t>(std::max(s.Size, 0));
+  const bool pcm = s.FormatTag == kFormatPcm;
+  const auto header = static_cast<std::uint32_t>(pcm ? 16 : std::clamp(s.HeaderSize, 0, s.Size));
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   PutU32(out, pcm ? size + 36 : size + 20);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   PutU32(out, header);
   if (pcm) {
-    const std::uint32_t block = static_cast<std::uint32_t>(s->BitsPerSample / 8 * s->Channels);
+    const std::uint32_t block = static_cast<std::uint32_t>(s.BitsPerSample / 8 * s.Channels);
     PutU16(out, kFormatPcm);
-    PutU16(out, static_cast<std::uint32_t>(s->Channels));
-    PutU32(out, static_cast<std::uint32_t>(s->SamplesPerSecond));
-    PutU32(out, block * static_cast<std::uint32_t>(s->SamplesPerSecond));
+    PutU16(out, static_cast<std::uint32_t>(s.Channels));
+    PutU32(out, static_cast<std::uint32_t>(s.SamplesPerSecond));
+    PutU32(out, block * static_cast<std::uint32_t>(s.SamplesPerSecond));
     PutU16(out, block);
-    PutU16(out, static_cast<std::uint32_t>(s->BitsPerSample));
+    PutU16(out, static_cast<std::uint32_t>(s.BitsPerSample));
   } else if (header > 0) {
-    out.insert(out.end(), s->Data, s->Data + header);
+    out.insert(out.end(), s.Data, s.Data + header);
   }
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   PutU32(out, size - (pcm ? 0 : header));
-  if (size > 0) out.insert(out.end(), s->Data + (pcm ? 0 : header), s->Data + size);
+  if (size > 0) out.insert(out.end(), s.Data + (pcm ? 0 : header), s.Data + size);
   return out;
 }
 
