@@ -98,8 +98,11 @@ std::vector<std::uint8_t> WriteWavFile(const SoundData& s) {
   const auto size = static_cast<std::uint32_t>(std::max(s.Size, 0));
   const bool pcm = s.FormatTag == kFormatPcm;
   const auto header = static_cast<std::uint32_t>(pcm ? 16 : std::clamp(s.HeaderSize, 0, s.Size));
+  // RIFF chunks start on even offsets: an odd format header is padded, or
+  // the data chunk after it would not be found.
+  const std::uint32_t pad = header & 1;
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  PutU32(out, pcm ? size + 36 : size + 20);
+  PutU32(out, pcm ? size + 36 : size + 20 + pad);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   PutU32(out, header);
   if (pcm) {
@@ -112,6 +115,7 @@ std::vector<std::uint8_t> WriteWavFile(const SoundData& s) {
     PutU16(out, static_cast<std::uint32_t>(s.BitsPerSample));
   } else if (header > 0) {
     out.insert(out.end(), s.Data, s.Data + header);
+    if (pad) out.push_back(0);
   }
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   PutU32(out, size - (pcm ? 0 : header));
