@@ -49,10 +49,10 @@ constexpr const char* kDumpHelp =
     "or program source, taken as the image it builds) as program source, which\n"
     "arbor build turns back into the same image. With -o, media are written\n"
     "beside SOURCE as PNG files (STEM.iconN.png, STEM.pictureN.png,\n"
-    "STEM.spriteN.png, STEM being SOURCE's name without its extension) where\n"
-    "that gives back the same bytes, and groups the player carries without\n"
-    "reading as STEM.GROUP.bin; on standard output they are written inline as\n"
-    "hexadecimal. Exit codes: 251 for a missing or damaged program, 1 for source\n"
+    "STEM.spriteN.png) and WAV files (STEM.soundN.wav), STEM being SOURCE's\n"
+    "name without its extension, where that gives back the same bytes, and\n"
+    "groups the player carries without reading as STEM.GROUP.bin; on standard\n"
+    "output they are written inline as hexadecimal. Exit codes: 251 for a missing or damaged program, 1 for source\n"
     "with an error or an output that cannot be written.\n";
 
 constexpr const char* kCheckHelp =

@@ -223,10 +223,13 @@ int RunDump(const DumpOptions& options) {
   DumpPictureWriter write_picture;
   if (!options.output.empty()) {
     fs::path out(options.output);
-    write_picture = [out](Group group, std::uint32_t index, const std::vector<std::uint8_t>& png) -> std::string {
-      const char* kind = group == Group::Picture ? ".icon" : group == Group::Sprite ? ".sprite" : ".picture";
-      std::string name = out.stem().string() + kind + std::to_string(index) + ".png";
-      return WriteFile((out.parent_path() / name).string(), AsChars(png)) ? name : std::string();
+    write_picture = [out](Group group, std::uint32_t index, const std::vector<std::uint8_t>& file) -> std::string {
+      const char* kind = group == Group::Picture  ? ".icon"
+                         : group == Group::Sprite ? ".sprite"
+                         : group == Group::Sound  ? ".sound"
+                                                  : ".picture";
+      std::string name = out.stem().string() + kind + std::to_string(index) + (group == Group::Sound ? ".wav" : ".png");
+      return WriteFile((out.parent_path() / name).string(), AsChars(file)) ? name : std::string();
     };
   }
   if (!options.output.empty()) {

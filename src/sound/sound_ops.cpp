@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "sound/codecs.h"
 #include "startup/memory.h"
 #include "values/block_alloc.h"
 
@@ -54,6 +55,17 @@ std::int32_t SnappedRate(std::int32_t rate) {
 
 }  // namespace
 
+Sound MakePcmSound16(std::int32_t rate, std::int32_t channels, std::span<const std::int16_t> samples) {
+  const std::size_t size = samples.size() * 2;
+  auto* data = static_cast<std::uint8_t*>(MemoryAlloc(static_cast<std::ptrdiff_t>(size)));
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const auto v = static_cast<std::uint16_t>(samples[n]);
+    data[2 * n] = static_cast<std::uint8_t>(v & 0xFF);
+    data[2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return Sound::Adopt(NewBlock<SoundData>(1u, static_cast<std::int32_t>(size), rate, kFormatPcm, channels, 16, 0, data));
+}
+
 Sound MakePcmSound(std::int32_t rate, std::int32_t channels, std::int32_t bits, std::span<const std::uint8_t> samples) {
   auto* data = static_cast<std::uint8_t*>(MemoryAlloc(static_cast<std::ptrdiff_t>(samples.size())));
   if (!samples.empty()) std::memcpy(data, samples.data(), samples.size());
@@ -61,13 +73,17 @@ Sound MakePcmSound(std::int32_t rate, std::int32_t channels, std::int32_t bits, 
                                           bits, 0, data));
 }
 
-// Decoding compressed formats comes with the codecs; until then they stay
-// as they are, as a failed conversion leaves them. A PCM block of another
-// shape (an image may claim 12 bits or 5 channels) is not worked on: the
-// sample readers below assume 8 or 16 bits in 1 or 2 channels.
+// A compressed sound is decoded by its codec into a new 16-bit block; one
+// no codec here reads stays as it was. A PCM block of another shape (an
+// image may claim 12 bits or 5 channels) is not worked on: the sample
+// readers below assume 8 or 16 bits in 1 or 2 channels.
 bool ToPcm(Sound& sound) {
-  return IsPcm(sound) && (sound->BitsPerSample == 8 || sound->BitsPerSample == 16) &&
-         (sound->Channels == 1 || sound->Channels == 2);
+  if (IsPcm(sound))
+    return (sound->BitsPerSample == 8 || sound->BitsPerSample == 16) && (sound->Channels == 1 || sound->Channels == 2);
+  DecodedPcm pcm;
+  if (!DecodeSound(*sound.Get(), pcm)) return false;
+  sound = MakePcmSound16(pcm.rate, pcm.channels, pcm.samples);
+  return true;
 }
 
 Sound To8Bits(Sound s) {

@@ -13,6 +13,9 @@ namespace arbor {
 // A new PCM block holding a copy of `samples`.
 Sound MakePcmSound(std::int32_t rate, std::int32_t channels, std::int32_t bits, std::span<const std::uint8_t> samples);
 
+// A new 16-bit PCM block of `samples` (interleaved when stereo).
+Sound MakePcmSound16(std::int32_t rate, std::int32_t channels, std::span<const std::int16_t> samples);
+
 // Makes the sound PCM; false (the sound unchanged) when it cannot be decoded.
 bool ToPcm(Sound& sound);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "sound/mpeg_file.h"
 #include "sound/sound_ops.h"
 #include "startup/memory.h"
 #include "system/files.h"
@@ -92,29 +93,33 @@ WavRead ReadWavFile(std::span<const std::uint8_t> file) {
   return r;
 }
 
-std::vector<std::uint8_t> WriteWavFile(const Sound& s) {
+std::vector<std::uint8_t> WriteWavFile(const SoundData& s) {
   std::vector<std::uint8_t> out;
-  const auto size = static_cast<std::uint32_t>(std::max(s->Size, 0));
-  const bool pcm = s->FormatTag == kFormatPcm;
-  const auto header = static_cast<std::uint32_t>(pcm ? 16 : std::clamp(s->HeaderSize, 0, s->Size));
+  const auto size = static_cast<std::uint32_t>(std::max(s.Size, 0));
+  const bool pcm = s.FormatTag == kFormatPcm;
+  const auto header = static_cast<std::uint32_t>(pcm ? 16 : std::clamp(s.HeaderSize, 0, s.Size));
+  // RIFF chunks start on even offsets: an odd format header is padded, or
+  // the data chunk after it would not be found.
+  const std::uint32_t pad = header & 1;
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  PutU32(out, pcm ? size + 36 : size + 20);
+  PutU32(out, pcm ? size + 36 : size + 20 + pad);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   PutU32(out, header);
   if (pcm) {
-    const std::uint32_t block = static_cast<std::uint32_t>(s->BitsPerSample / 8 * s->Channels);
+    const std::uint32_t block = static_cast<std::uint32_t>(s.BitsPerSample / 8 * s.Channels);
     PutU16(out, kFormatPcm);
-    PutU16(out, static_cast<std::uint32_t>(s->Channels));
-    PutU32(out, static_cast<std::uint32_t>(s->SamplesPerSecond));
-    PutU32(out, block * static_cast<std::uint32_t>(s->SamplesPerSecond));
+    PutU16(out, static_cast<std::uint32_t>(s.Channels));
+    PutU32(out, static_cast<std::uint32_t>(s.SamplesPerSecond));
+    PutU32(out, block * static_cast<std::uint32_t>(s.SamplesPerSecond));
     PutU16(out, block);
-    PutU16(out, static_cast<std::uint32_t>(s->BitsPerSample));
+    PutU16(out, static_cast<std::uint32_t>(s.BitsPerSample));
   } else if (header > 0) {
-    out.insert(out.end(), s->Data, s->Data + header);
+    out.insert(out.end(), s.Data, s.Data + header);
+    if (pad) out.push_back(0);
   }
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   PutU32(out, size - (pcm ? 0 : header));
-  if (size > 0) out.insert(out.end(), s->Data + (pcm ? 0 : header), s->Data + size);
+  if (size > 0) out.insert(out.end(), s.Data + (pcm ? 0 : header), s.Data + size);
   return out;
 }
 
@@ -122,7 +127,7 @@ void LoadSoundFile(Sound& out) {
   const std::uint32_t offset = g_files.ReadOffset;
   std::vector<std::uint8_t> bytes;
   WavRead read;
-  if (ReadRestOfReadFile(bytes)) read = ReadWavFile(bytes);
+  if (ReadRestOfReadFile(bytes)) read = IsTag(bytes, 0, "RIFF") ? ReadWavFile(bytes) : ReadMpegFile(bytes);
   if (!read.ok) {
     out = Sound();
     g_files.ReadOffset = offset;

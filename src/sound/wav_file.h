@@ -22,10 +22,12 @@ struct WavRead {
 // kept), channels to 1 or 2, bits to 8 or 16; other formats keep theirs.
 WavRead ReadWavFile(std::span<const std::uint8_t> file);
 
-std::vector<std::uint8_t> WriteWavFile(const Sound& sound);
+std::vector<std::uint8_t> WriteWavFile(const SoundData& sound);
+inline std::vector<std::uint8_t> WriteWavFile(const Sound& sound) { return WriteWavFile(*sound.Get()); }
 
-// The file commands: read a sound at the read offset (the empty sound and
-// the error flag when it cannot), write one at the write offset.
+// The file commands: read a sound (a WAV file, or else MPEG audio) at the
+// read offset (the empty sound and the error flag when it cannot), write
+// one at the write offset.
 void LoadSoundFile(Sound& out);
 void SaveWavFile(const Sound& sound);
 

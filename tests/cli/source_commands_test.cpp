@@ -45,8 +45,8 @@ TEST(ArborSource, BuildDumpAndRunAgree) {
   std::string dumped = dir.Path() + "/media.arb";
   test::RunResult dump = RunArbor({"dump", image, "-o", dumped});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
-  EXPECT_NE(ReadText(dumped).find("group SOUND count 1 file \"media.sound.bin\""), std::string::npos)
-      << ReadText(dumped);
+  EXPECT_NE(ReadText(dumped).find("sound file \"media.sound0.wav\""), std::string::npos) << ReadText(dumped);
+  EXPECT_EQ(ReadText(dir.Path() + "/media.sound0.wav").substr(0, 4), "RIFF");
   std::string rebuilt = dir.Path() + "/rebuilt.img";
   ASSERT_EQ(RunArbor({"build", dumped, "-o", rebuilt}).exit_code, 0);
   EXPECT_EQ(ReadText(rebuilt), ReadText(image));

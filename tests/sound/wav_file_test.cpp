@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_tools.h"
 #include "sound/sound_ops.h"
 #include "sound/wav_file.h"
 #include "startup/memory.h"
@@ -116,6 +117,12 @@ TEST(WavFile, WrittenFilesReadBack) {
   const WavRead again = ReadWavFile(WriteWavFile(compressed));
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.data, adpcm.data);
+  // An odd format header is padded so that the data chunk is found after it.
+  const WavRead odd = ReadWavFile(Riff({Chunk("fmt ", Format(2, 1, 22050, 4, 31)), Chunk("data", Bytes(40, 7))}));
+  ASSERT_TRUE(odd.ok);
+  const WavRead odd_again = ReadWavFile(WriteWavFile(test::SoundOf(odd)));
+  ASSERT_TRUE(odd_again.ok);
+  EXPECT_EQ(odd_again.data, odd.data);
 }
 
 // A program writes a tone to a file and reads it back; a file that is no

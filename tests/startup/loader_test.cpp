@@ -335,6 +335,24 @@ const DamageCase kDamage[] = {
      [](ImageWriter& w) { w.AddRecord(Group::Sound, test::SoundRecord(2, 20, 100)); }, "SOUND"},
     {"sound too short for a format header",
      [](ImageWriter& w) { w.AddRecord(Group::Sound, test::SoundRecord(85, 10)); }, "SOUND"},
+    {"sound without channels",
+     [](ImageWriter& w) {
+       auto r = test::SoundRecord(1, 10);
+       r[10] = 0;
+       w.AddRecord(Group::Sound, r);
+     }, "SOUND"},
+    {"sound at a rate of 0",
+     [](ImageWriter& w) {
+       auto r = test::SoundRecord(1, 10);
+       SetU32(r, 4, 0);
+       w.AddRecord(Group::Sound, r);
+     }, "SOUND"},
+    {"sound at a negative rate",
+     [](ImageWriter& w) {
+       auto r = test::SoundRecord(17, 30, 2);
+       SetU32(r, 4, 0x80000000u);
+       w.AddRecord(Group::Sound, r);
+     }, "SOUND"},
     {"music past the group",
      [](ImageWriter& w) {
        std::vector<std::uint8_t> r;

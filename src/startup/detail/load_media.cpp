@@ -138,6 +138,10 @@ bool LoadSounds(LoadContext& ctx) {
       return ctx.DamagedRecord(Group::Sound, i, kCutShort);
     const std::uint8_t* data = in.Here();
     if (size > INT32_MAX || !in.Skip(size)) return ctx.DamagedRecord(Group::Sound, i, kCutShort);
+    // Lengths and playback divide by both.
+    if (channels == 0) return ctx.DamagedRecord(Group::Sound, i, "has no channels");
+    if (rate == 0 || rate > INT32_MAX)
+      return ctx.DamagedRecord(Group::Sound, i, "has an impossible rate " + std::to_string(rate));
     std::int32_t header = 0;
     if (tag != kFormatPcm) {
       if (size < static_cast<std::uint32_t>(kWaveFormatSize))

@@ -104,7 +104,7 @@ class Builder {
   std::map<std::int64_t, double> numbers_;
   std::map<std::int64_t, std::uint8_t> booleans_;
   std::map<std::int64_t, TextRecord> texts_;
-  // Icon and picture records from image files, by group and index.
+  // Icon, picture and sound records from files, by group and index.
   std::map<int, std::map<std::int64_t, const MediaRecordAst*>> media_;
   std::map<const RecordUse*, std::int64_t> index_of_;
   std::array<std::map<std::int64_t, Position>, kGroupCount> first_at_;
@@ -299,6 +299,7 @@ const char* MediaWord(int group) {
     case Group::Picture: return "icon";
     case Group::Map: return "map";
     case Group::Sprite: return "sprite";
+    case Group::Sound: return "sound";
     default: return "picture";
   }
 }

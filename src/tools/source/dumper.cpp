@@ -16,6 +16,7 @@
 #include "tools/source/cell_fields.h"
 #include "graphics/tile_packer.h"
 #include "tools/media_files.h"
+#include "tools/sound_records.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/node_table.h"
@@ -136,6 +137,7 @@ class Dumper {
   void LooseRecords();
   void Groups();
   bool MediaAsFiles(Group group, std::vector<std::string>& names);
+  bool SoundsAsFiles(std::vector<std::string>& names);
   void MediaRecords();
   std::map<std::uint32_t, std::string> IconNames() const;
   bool MapsAsText(std::string& text) const;
@@ -154,7 +156,8 @@ class Dumper {
   Readable readable_;
   // Groups written record by record as maps and sprites.
   std::set<int> readable_groups_;
-  // The PNG files of PICTURE and BACKGRND, when those groups are written so.
+  // The PNG files of PICTURE and BACKGRND and the WAV files of SOUND, when
+  // those groups are written so.
   std::map<int, std::vector<std::string>> media_files_;
   Records records_;
   std::array<NodeTable, 3> trees_;
@@ -538,6 +541,27 @@ bool Dumper::MediaAsFiles(Group group, std::vector<std::string>& names) {
   return in.Remaining() == 0;
 }
 
+// Sounds as WAV files, each only when its file reads back into the very
+// record bytes; otherwise the whole group stays one file.
+bool Dumper::SoundsAsFiles(std::vector<std::string>& names) {
+  if (!write_picture_) return false;
+  ByteReader in(layout_.GroupData(Group::Sound));
+  const std::uint32_t count = layout_.Entry(Group::Sound).count;
+  if (count == 0) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = in.Here();
+    std::uint32_t size = 0;
+    if (!in.U32(size) || !in.Has(std::uint64_t{size} + 8)) return false;
+    in.Skip(std::uint64_t{size} + 8);
+    std::vector<std::uint8_t> wav;
+    if (!SoundRecordAsWav({record, std::size_t{size} + 12}, wav)) return false;
+    std::string name = write_picture_(Group::Sound, i, wav);
+    if (name.empty()) return false;
+    names.push_back(std::move(name));
+  }
+  return in.Remaining() == 0;
+}
+
 void Dumper::MediaRecords() {
   bool any = false;
   for (Group group : {Group::Picture, Group::Backgrnd}) {
@@ -549,6 +573,11 @@ void Dumper::MediaRecords() {
       out_ << (group == Group::Picture ? "icon" : "picture") << " file " << source::QuoteString(name) << "\n";
     media_files_[static_cast<int>(group)] = std::move(names);
   }
+  std::vector<std::string> sounds;
+  if (!SoundsAsFiles(sounds)) return;
+  out_ << "\n# Sounds.\n";
+  for (const std::string& name : sounds) out_ << "sound file " << source::QuoteString(name) << "\n";
+  media_files_[static_cast<int>(Group::Sound)] = std::move(sounds);
 }
 
 // The names map cells can give icons by: names of global icon declarations

@@ -14,6 +14,7 @@
 #include "tools/source/suggest.h"
 #include "tools/image_writer.h"
 #include "tools/media_files.h"
+#include "tools/sound_records.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/node_table.h"
@@ -140,6 +141,7 @@ class Parser {
   bool GroupLine(Cursor& c);
   bool LooseRecord(Cursor& c, Group group);
   bool MediaRecord(Cursor& c, Group group);
+  bool SoundRecord(Cursor& c);
   bool MapRecord(Cursor& c, std::size_t& i);
   bool MapRow(Cursor& c, std::uint32_t width, std::vector<MapCellAst>& row);
   bool MapLegend(Cursor& c, std::map<std::string, MapCellAst>& legend);
@@ -198,6 +200,7 @@ bool Parser::TopLevel(std::size_t& i) {
   if (w == "boolean") return LooseRecord(c, Group::Bool);
   if (w == "icon") return MediaRecord(c, Group::Picture);
   if (w == "picture") return MediaRecord(c, Group::Backgrnd);
+  if (w == "sound") return SoundRecord(c);
   if (w == "map") return MapRecord(c, i);
   if (w == "sprite") return SpriteRecord(c);
   if (w == "function") return Function(c, i);
@@ -205,7 +208,7 @@ bool Parser::TopLevel(std::size_t& i) {
   if (tree < 0) {
     static constexpr std::string_view kStatements[] = {"language", "image", "group",   "text",     "number",
                                                        "boolean",  "icon",  "picture", "map",      "sprite",
-                                                       "function", "global", "local",  "program"};
+                                                       "sound",    "function", "global", "local", "program"};
     return Fail(line.number, head.column, "unknown statement '" + w + "'" + DidYouMean(w, kStatements));
   }
   if (!Expect(c, "after the section name")) return false;
@@ -352,6 +355,28 @@ bool Parser::MediaRecord(Cursor& c, Group group) {
   }
   PutU32(record.bytes, static_cast<std::uint32_t>(packed.size()));
   record.bytes.insert(record.bytes.end(), packed.begin(), packed.end());
+  program_.media_records.push_back(std::move(record));
+  return Expect(c, "after the file");
+}
+
+// A sound from a WAV file, read as the player reads one.
+bool Parser::SoundRecord(Cursor& c) {
+  MediaRecordAst record;
+  record.group = Group::Sound;
+  record.at = {c.line->number, c.Column()};
+  if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
+  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\"");
+  c.Take();
+  const Token* path = c.Peek();
+  if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
+  Position path_at{c.line->number, path->column};
+  std::vector<std::uint8_t> file;
+  std::string message;
+  if (!read_file_ || !read_file_(path->text, file, message))
+    return Fail(path_at.line, path_at.column, "cannot read '" + path->text + "': " + message);
+  if (!SoundRecordFromWav(file, record.bytes, message))
+    return Fail(path_at.line, path_at.column, "'" + path->text + "': " + message);
+  c.Take();
   program_.media_records.push_back(std::move(record));
   return Expect(c, "after the file");
 }

@@ -42,8 +42,8 @@ bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file
 // is then written inline).
 using DumpFileWriter = std::function<std::string(Group group, const std::vector<std::uint8_t>& bytes)>;
 
-// Writes record `index` of PICTURE (an icon) or BACKGRND (a picture) as a
-// PNG file beside the dump; returns the name to put in the source, or an
+// Writes record `index` of PICTURE (an icon), BACKGRND (a picture) or
+// SPRITE as a PNG file, or of SOUND as a WAV file, beside the dump; returns the name to put in the source, or an
 // empty string when it could not be written (the group is then written
 // whole through the DumpFileWriter).
 using DumpPictureWriter =
@@ -51,8 +51,9 @@ using DumpPictureWriter =
 
 // Writes an image as source text that BuildProgramSource turns back into the
 // same bytes. The image must have passed the loader's checks of its layout.
-// With a picture writer, icons and pictures whose PNG form builds back into
-// the very same record bytes become `icon` and `picture` lines.
+// With a picture writer, icons, pictures and sounds whose PNG or WAV form
+// builds back into the very same record bytes become `icon`, `picture` and
+// `sound` lines.
 bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, const DumpPictureWriter& write_picture,
                       std::string& text, std::string& error);
 bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string& text,
