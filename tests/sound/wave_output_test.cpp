@@ -20,9 +20,13 @@
 #include "startup/runtime.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "sound/audio_tools.h"
+#include "sound/mpeg_file.h"
 
 namespace arbor {
 namespace {
+
+constexpr std::size_t kFramesPerTickHeard = 1323;  // 60 ms at 22,050 Hz
 
 class WaveEngine : public ::testing::Test {
  protected:
@@ -168,6 +172,93 @@ TEST_F(WaveEngine, ShapesTheMixerCannotReadAndEmptySoundsAreIgnored) {
   PlaySound(MakePcmSound(22050, 2, 16, std::vector<std::uint8_t>(3, 0)), endless);
   Tick();
   EXPECT_EQ(g_wave.ActiveVoices, 0);
+}
+
+// Compressed sounds stream alone, decoded, in the order of their bytes.
+class WaveStream : public WaveEngine {
+ protected:
+  void SetUp() override {
+    WaveEngine::SetUp();
+    if (!test::HaveTool("sox") || !test::HaveTool("lame")) GTEST_SKIP() << "needs sox and lame (scripts/setup)";
+  }
+  // A compressed 22,050 Hz mono tone: the sound, and a reference decoder's samples.
+  Sound Fixture(const std::string& kind, std::vector<std::int16_t>& reference) {
+    const std::string tone = dir_.Path() + "/tone.wav", coded = dir_.Path() + "/coded", raw = dir_.Path() + "/ref.raw";
+    EXPECT_TRUE(test::Run("sox -n -r 22050 -c 1 -b 16 " + tone + " synth 0.5 sine 440 vol 0.5"));
+    WavRead read;
+    if (kind == "mp3") {
+      EXPECT_TRUE(test::Run("lame --quiet -b 64 " + tone + " " + coded + ".mp3"));
+      EXPECT_TRUE(test::Run("lame --quiet --decode " + coded + ".mp3 " + coded + ".dec.wav"));
+      EXPECT_TRUE(test::Run("sox " + coded + ".dec.wav -t raw -e signed -b 16 " + raw));
+      read = ReadMpegFile(test::ReadBytes(coded + ".mp3"));
+    } else {
+      EXPECT_TRUE(test::Run("sox " + tone + " -e " + kind + " " + coded + ".wav"));
+      EXPECT_TRUE(test::Run("sox " + coded + ".wav -t raw -e signed -b 16 " + raw));
+      read = ReadWavFile(test::ReadBytes(coded + ".wav"));
+    }
+    EXPECT_TRUE(read.ok);
+    reference = test::RawSamples(raw);
+    return test::SoundOf(read);
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(WaveStream, EveryDecodedFrameIsPlayedOncePerPassThenTheDeviceCloses) {
+  for (const std::string kind : {"ms-adpcm", "ima-adpcm", "mp3"}) {
+    SCOPED_TRACE(kind);
+    std::vector<std::int16_t> reference;
+    const Sound sound = Fixture(kind, reference);
+    ASSERT_NE(sound->FormatTag, kFormatPcm);
+    ASSERT_FALSE(reference.empty());
+    const std::string heard_path = dir_.Path() + "/" + kind + ".heard.wav";
+    std::string error;
+    ASSERT_TRUE(device().StartCapture(heard_path, error)) << error;
+    PlayRequest twice;
+    twice.loops = 2;
+    PlaySound(sound, twice);
+    ASSERT_TRUE(device().IsOpen());
+    EXPECT_FALSE(g_wave.MixedMode);
+    int ticks = 0;
+    while (device().IsOpen() && ticks < 100) Tick(), ++ticks;
+    EXPECT_FALSE(device().IsOpen());
+    Tick(2);  // silence after it
+    device().FinishCapture();
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(heard_path);
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<std::int16_t> heard((bytes.size() - 44) / 2);
+    std::memcpy(heard.data(), bytes.data() + 44, heard.size() * 2);
+    // The first tick plays nothing (the buffers are filled after it), then
+    // two passes back to back, then silence.
+    const std::size_t n = reference.size(), start = kFramesPerTickHeard;
+    ASSERT_GE(heard.size() / 2, start + 2 * n + kFramesPerTickHeard);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + 2 * start, [](std::int16_t v) { return v == 0; }));
+    int worst = 0;
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      ASSERT_EQ(heard[2 * (start + k)], heard[2 * (start + k) + 1]) << k;
+      worst = std::max(worst, std::abs(heard[2 * (start + k)] - reference[k % n]));
+    }
+    EXPECT_LE(worst, kind == "mp3" ? 64 : 0);
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(2 * (start + 2 * n)), heard.end(),
+                            [](std::int16_t v) { return v == 0; }));
+  }
+}
+
+TEST_F(WaveStream, SeekCountsInTheSoundsOwnBytes) {
+  std::vector<std::int16_t> reference;
+  const Sound sound = Fixture("ms-adpcm", reference);
+  ASSERT_EQ(sound->FormatTag, 2);
+  PlaySound(sound, {});
+  Tick();
+  EXPECT_EQ(g_wave.StreamBlock, 1024);
+  EXPECT_EQ(g_wave.StreamRate, 11025);  // channels x rate / 2
+  SeekSound(0.25);
+  // round(11025 x 0.25 + 512) = 3268, down to whole blocks: 3072 bytes.
+  EXPECT_EQ(g_wave.StreamNext, 3072);
+  EXPECT_DOUBLE_EQ(SoundPosition(), 3072.0 / 11025);
+  Tick();  // starved: the reset device had nothing until this refill
+  EXPECT_DOUBLE_EQ(SoundPosition(), 3072.0 / 11025);
+  Tick();
+  EXPECT_DOUBLE_EQ(SoundPosition(), 3072.0 / 11025 + 1323.0 / 22050);  // one tick played since
 }
 
 // --- Whole programs, heard through the virtual device's recording.
