@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sound/mpeg_file.h"
 #include "sound/wav_file.h"
 #include "values/byte_order.h"
 
@@ -12,9 +13,10 @@ constexpr std::size_t kRecordHead = 12;
 }  // namespace
 
 bool SoundRecordFromWav(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& record, std::string& error) {
-  const WavRead read = ReadWavFile(file);
+  WavRead read = ReadWavFile(file);
+  if (!read.ok && !(file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, "RIFF"))) read = ReadMpegFile(file);
   if (!read.ok) {
-    error = "not a WAV file the player reads (RIFF WAVE with fmt and data chunks)";
+    error = "not a WAV file (RIFF WAVE with fmt and data chunks) or MPEG audio file the player reads";
     return false;
   }
   if (read.format.channels < 1 || read.format.channels > 255 || read.format.bits < 0 || read.format.bits > 255 ||
@@ -31,6 +33,16 @@ bool SoundRecordFromWav(std::span<const std::uint8_t> file, std::vector<std::uin
   record.push_back(static_cast<std::uint8_t>(read.format.bits));
   record.insert(record.end(), read.data.begin(), read.data.end());
   return true;
+}
+
+std::vector<std::uint8_t> EmptySoundRecord() {
+  std::vector<std::uint8_t> record;
+  PutU32(record, 0);
+  PutU32(record, 22050);
+  PutU16(record, 1);
+  record.push_back(1);
+  record.push_back(16);
+  return record;
 }
 
 bool SoundRecordAsWav(std::span<const std::uint8_t> record, std::vector<std::uint8_t>& wav) {

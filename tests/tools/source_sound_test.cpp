@@ -2,6 +2,7 @@
 // files out where they give back the same record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ std::string Program(const std::vector<std::string>& files) {
   for (std::size_t i = 0; i < files.size(); ++i)
     text += "  SoundVariable s" + std::to_string(i) + " = [" + std::to_string(i) + "]\n";
   text += "function main\n  do\n    ReturnCommand\n";
-  for (const std::string& f : files) text += "sound file \"" + f + "\"\n";
+  for (const std::string& f : files) text += f.empty() ? "sound\n" : "sound file \"" + f + "\"\n";
   return text;
 }
 
@@ -127,11 +128,16 @@ TEST(SourceSound, DumpWritesWavFilesThatBuildTheSameImage) {
   files["ima.wav"] = Wav(0x11, 1, 22050, 4, kImaExtra, kSamples);
   Bytes image;
   SourceError error;
-  ASSERT_TRUE(BuildProgramSource(Program({"pcm.wav", "ima.wav"}), ReaderOf(files), image, error)) << error.message;
+  ASSERT_TRUE(BuildProgramSource(Program({"pcm.wav", "ima.wav", ""}), ReaderOf(files), image, error)) << error.message;
+  // A plain `sound` is the empty sound.
+  const Bytes group = SoundGroup(image);
+  const Bytes empty = Record(22050, 1, 1, 16, {});
+  ASSERT_GE(group.size(), empty.size());
+  EXPECT_TRUE(std::equal(empty.begin(), empty.end(), group.end() - static_cast<std::ptrdiff_t>(empty.size())));
 
   Files written;
   const std::string text = Dump(image, written);
-  EXPECT_NE(text.find("sound file \"sound0.wav\"\nsound file \"sound1.wav\""), std::string::npos) << text;
+  EXPECT_NE(text.find("sound file \"sound0.wav\"\nsound file \"sound1.wav\"\nsound\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("group SOUND"), std::string::npos) << text;
   // Files in the layout the player writes are written back as they were.
   EXPECT_EQ(written["sound0.wav"], files["pcm.wav"]);

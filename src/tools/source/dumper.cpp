@@ -548,11 +548,16 @@ bool Dumper::SoundsAsFiles(std::vector<std::string>& names) {
   ByteReader in(layout_.GroupData(Group::Sound));
   const std::uint32_t count = layout_.Entry(Group::Sound).count;
   if (count == 0) return false;
+  const std::vector<std::uint8_t> empty = EmptySoundRecord();
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* record = in.Here();
     std::uint32_t size = 0;
     if (!in.U32(size) || !in.Has(std::uint64_t{size} + 8)) return false;
     in.Skip(std::uint64_t{size} + 8);
+    if (std::equal(record, record + size + 12, empty.begin(), empty.end())) {
+      names.emplace_back();  // written as a plain `sound`
+      continue;
+    }
     std::vector<std::uint8_t> wav;
     if (!SoundRecordAsWav({record, std::size_t{size} + 12}, wav)) return false;
     std::string name = write_picture_(Group::Sound, i, wav);
@@ -576,7 +581,8 @@ void Dumper::MediaRecords() {
   std::vector<std::string> sounds;
   if (!SoundsAsFiles(sounds)) return;
   out_ << "\n# Sounds.\n";
-  for (const std::string& name : sounds) out_ << "sound file " << source::QuoteString(name) << "\n";
+  for (const std::string& name : sounds)
+    out_ << (name.empty() ? "sound\n" : "sound file " + source::QuoteString(name) + "\n");
   media_files_[static_cast<int>(Group::Sound)] = std::move(sounds);
 }
 

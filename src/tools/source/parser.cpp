@@ -331,7 +331,12 @@ bool Parser::MediaRecord(Cursor& c, Group group) {
   record.group = group;
   record.at = {c.line->number, c.Column()};
   if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
-  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\"");
+  if (c.AtEnd()) {  // the empty sound, for one the program makes
+    record.bytes = EmptySoundRecord();
+    program_.media_records.push_back(std::move(record));
+    return true;
+  }
+  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\" or nothing (the empty sound)");
   c.Take();
   const Token* path = c.Peek();
   if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
@@ -365,7 +370,12 @@ bool Parser::SoundRecord(Cursor& c) {
   record.group = Group::Sound;
   record.at = {c.line->number, c.Column()};
   if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
-  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\"");
+  if (c.AtEnd()) {  // the empty sound, for one the program makes
+    record.bytes = EmptySoundRecord();
+    program_.media_records.push_back(std::move(record));
+    return true;
+  }
+  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\" or nothing (the empty sound)");
   c.Take();
   const Token* path = c.Peek();
   if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
