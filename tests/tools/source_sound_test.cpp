@@ -103,6 +103,11 @@ TEST(SourceSound, FilesThatAreNoSoundAreErrors) {
   EXPECT_NE(error.message.find("'text.wav': not a WAV file"), std::string::npos) << error.message;
   EXPECT_FALSE(BuildProgramSource(Program({"gone.wav"}), ReaderOf(files), image, error));
   EXPECT_NE(error.message.find("cannot read 'gone.wav'"), std::string::npos) << error.message;
+  // Only a sound may be empty: icons and pictures need their file.
+  for (const char* line : {"icon\n", "picture [2]\n"}) {
+    EXPECT_FALSE(BuildProgramSource(std::string("language en\n") + line, ReaderOf(files), image, error)) << line;
+    EXPECT_EQ(error.message, "expected file \"PATH\"") << line;
+  }
 }
 
 std::string Dump(const Bytes& image, Files& written) {

@@ -142,6 +142,7 @@ class Parser {
   bool LooseRecord(Cursor& c, Group group);
   bool MediaRecord(Cursor& c, Group group);
   bool SoundRecord(Cursor& c);
+  bool FileOperand(Cursor& c, const Token*& path, std::vector<std::uint8_t>& file);
   bool MapRecord(Cursor& c, std::size_t& i);
   bool MapRow(Cursor& c, std::uint32_t width, std::vector<MapCellAst>& row);
   bool MapLegend(Cursor& c, std::map<std::string, MapCellAst>& legend);
@@ -324,6 +325,18 @@ bool Parser::LooseRecord(Cursor& c, Group group) {
   return Expect(c, "after the value");
 }
 
+// `file "PATH"` of a media record: the file's bytes, read beside the
+// source; `path` is left on the path's token (the caller takes it).
+bool Parser::FileOperand(Cursor& c, const Token*& path, std::vector<std::uint8_t>& file) {
+  c.Take();  // file
+  path = c.Peek();
+  if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
+  std::string message;
+  if (!read_file_ || !read_file_(path->text, file, message))
+    return Fail(c.line->number, path->column, "cannot read '" + path->text + "': " + message);
+  return true;
+}
+
 // An icon or picture from a PNG or BMP file, packed into its record here
 // so that the builder only numbers it.
 bool Parser::MediaRecord(Cursor& c, Group group) {
@@ -331,20 +344,12 @@ bool Parser::MediaRecord(Cursor& c, Group group) {
   record.group = group;
   record.at = {c.line->number, c.Column()};
   if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
-  if (c.AtEnd()) {  // the empty sound, for one the program makes
-    record.bytes = EmptySoundRecord();
-    program_.media_records.push_back(std::move(record));
-    return true;
-  }
-  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\" or nothing (the empty sound)");
-  c.Take();
-  const Token* path = c.Peek();
-  if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
-  Position path_at{c.line->number, path->column};
+  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\"");
+  const Token* path = nullptr;
   std::vector<std::uint8_t> file;
+  if (!FileOperand(c, path, file)) return false;
+  Position path_at{c.line->number, path->column};
   std::string message;
-  if (!read_file_ || !read_file_(path->text, file, message))
-    return Fail(path_at.line, path_at.column, "cannot read '" + path->text + "': " + message);
   IndexedImage image;
   if (!ReadImageFileForSource(file, image, message))
     return Fail(path_at.line, path_at.column, "'" + path->text + "': " + message);
@@ -376,14 +381,11 @@ bool Parser::SoundRecord(Cursor& c) {
     return true;
   }
   if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\" or nothing (the empty sound)");
-  c.Take();
-  const Token* path = c.Peek();
-  if (!path || path->kind != TokenKind::String) return Fail(c, "file needs a quoted path");
-  Position path_at{c.line->number, path->column};
+  const Token* path = nullptr;
   std::vector<std::uint8_t> file;
+  if (!FileOperand(c, path, file)) return false;
+  Position path_at{c.line->number, path->column};
   std::string message;
-  if (!read_file_ || !read_file_(path->text, file, message))
-    return Fail(path_at.line, path_at.column, "cannot read '" + path->text + "': " + message);
   if (!SoundRecordFromWav(file, record.bytes, message))
     return Fail(path_at.line, path_at.column, "'" + path->text + "': " + message);
   c.Take();
