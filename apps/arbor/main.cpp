@@ -103,6 +103,12 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     host.SetScreenshotPath(parsed.screenshot);
     host.VirtualDevice().SetFailing(parsed.audio_fail);
     std::string error;
+    if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
+    host.Synth().SetVerbose(parsed.run.verbose);
+    if (!parsed.music_out.empty() && !host.StartMusicCapture(parsed.music_out, error)) {
+      std::cerr << "arbor: --music-out: cannot write '" << parsed.music_out << "': " << error << '\n';
+      return 2;
+    }
     if (!parsed.audio_out.empty() && !host.VirtualDevice().StartCapture(parsed.audio_out, error)) {
       std::cerr << "arbor: --audio-out: cannot write '" << parsed.audio_out << "': " << error << '\n';
       return 2;
@@ -121,6 +127,8 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   static arbor::DesktopHost host;
   host.SoundDevice().SetFailing(parsed.audio_fail);
   host.SoundDevice().SetVerbose(parsed.run.verbose);
+  if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
+  host.Synth().SetVerbose(parsed.run.verbose);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
   parsed.run.host = &host;
   arbor::ProgramEntry(parsed.run);

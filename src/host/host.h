@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "host/music.h"
 
 namespace arbor {
 
@@ -177,6 +178,11 @@ class Host {
   // The wave output device. Without one every open fails.
   virtual AudioSink& Audio() {
     static NoAudioSink none;
+    return none;
+  }
+  // The MIDI sequencer. Without one every open fails.
+  virtual MusicDevice& Music() {
+    static NoMusicDevice none;
     return none;
   }
 };

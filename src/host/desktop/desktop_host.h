@@ -10,6 +10,8 @@
 
 #include "host/host.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_pull_stream.h"
+#include "host/synth/fluid_music.h"
 
 namespace arbor {
 
@@ -54,12 +56,26 @@ class DesktopHost : public Host {
   // The desktop's sound output through SDL.
   AudioSink& Audio() override { return audio_; }
   SdlAudio& SoundDevice() { return audio_; }
+  // Music: FluidSynth rendered on SDL's audio thread while a music is open.
+  MusicDevice& Music() override { return music_; }
+  FluidMusic& Synth() { return music_; }
 
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
   SdlAudio audio_;
+  // The music's own stream, open exactly while a music is.
+  struct MusicStream : FluidMusic::Output {
+    FluidMusic* music = nullptr;
+    SdlPullStream stream;
+    bool Start() override {
+      return stream.Open(FluidMusic::kRate, [m = music](std::int16_t* out, int frames) { m->Render(out, frames); });
+    }
+    void Stop() override { stream.Close(); }
+  };
+  MusicStream music_stream_;  // before the music, which closes it on its way out
+  FluidMusic music_{kDefaultSoundfont};
 };
 
 }  // namespace arbor

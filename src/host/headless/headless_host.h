@@ -13,6 +13,8 @@
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
+#include "host/headless/wav_capture.h"
+#include "host/synth/fluid_music.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -53,6 +55,12 @@ class HeadlessHost : public Host {
   // The virtual wave output device: one tick of audio per tick.
   AudioSink& Audio() override { return audio_; }
   VirtualAudio& VirtualDevice() { return audio_; }
+  // Music: FluidSynth rendered one tick at a time, recorded with --music-out.
+  MusicDevice& Music() override { return music_; }
+  FluidMusic& Synth() { return music_; }
+  bool StartMusicCapture(const std::string& path, std::string& error) {
+    return music_capture_.Start(path, FluidMusic::kRate, error);
+  }
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
     return RenderTextLine(font, text_utf8, out);
   }
@@ -104,6 +112,10 @@ class HeadlessHost : public Host {
   ToggleStates toggles_;
   std::string print_dir_;
   VirtualAudio audio_;
+  FluidMusic music_{kDefaultSoundfont};
+  WavCapture music_capture_;
+  double music_carry_ = 0;
+  void RenderMusicTick();
   int pages_printed_ = 0;
 };
 
