@@ -93,5 +93,6 @@ void RegisterSpriteRecipes(RecipeBook& book);
 void RegisterDrawingRecipes(RecipeBook& book);
 void RegisterSoundRecipes(RecipeBook& book);
 void RegisterWaveOutputRecipes(RecipeBook& book);
+void RegisterMusicFileRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -45,6 +45,7 @@ constexpr Subsystem kSubsystems[] = {
     {"drawing", RegisterDrawingRecipes, [] { g_screen.Reset(); }},
     {"sound", RegisterSoundRecipes, NoReset},
     {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
+    {"music files", RegisterMusicFileRecipes, NoReset},
     {"window", nullptr, [] { g_window.Reset(); }},
 };
 
