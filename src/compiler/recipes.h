@@ -94,5 +94,6 @@ void RegisterDrawingRecipes(RecipeBook& book);
 void RegisterSoundRecipes(RecipeBook& book);
 void RegisterWaveOutputRecipes(RecipeBook& book);
 void RegisterMusicRecipes(RecipeBook& book);
+void RegisterMusicFileRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -47,6 +47,7 @@ constexpr Subsystem kSubsystems[] = {
     {"sound", RegisterSoundRecipes, NoReset},
     {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
     {"music", RegisterMusicRecipes, [] { g_sequencer.Reset(); }},
+    {"music files", RegisterMusicFileRecipes, NoReset},
     {"window", nullptr, [] { g_window.Reset(); }},
 };
 
