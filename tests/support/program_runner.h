@@ -20,6 +20,7 @@ struct RunSetup {
   bool close_files_at_end = true;  // flush and close the files as the way out does
   std::string audio_out;           // as --audio-out gives it
   bool audio_fail = false;         // as --audio-device fail
+  std::string music_out;           // as --music-out
 };
 
 class ProgramRun {
