@@ -407,5 +407,30 @@ TEST(DesktopWindow, TheSoundDeviceOpensDrainsAndClosesWhenIdle) {
   EXPECT_EQ(failing.Err().find("sound device opened"), std::string::npos) << failing.Err();
 }
 
+
+// Music on the desktop: FluidSynth on SDL's audio thread (the dummy driver
+// here) plays and closes with the program; a soundfont it cannot read
+// leaves the program running, silent, and says so with --verbose.
+TEST(DesktopWindow, MusicPlaysAndABadSoundfontLeavesItSilent) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  // One note of two seconds at 480 ticks a quarter, 120 beats a minute.
+  const std::string smf = "4d546864000000060000000101e04d54726b0000000d00903c648f00803c0000ff2f00";
+  const std::string record = "23000000" + smf;
+  const std::string source = WriteSource(
+      dir, "tune.arb",
+      "global\n  MusicVariable tune = [0]\n\nfunction main\n  do\n    PlayMusic\n      MusicVariable tune\n"
+      "    WaitCommand\n      10\n    StopMusic\n\ngroup MUSIC count 1 hex \"" + record + "\"\n");
+  Arbor playing(dir, {"run", source, "--verbose"}, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(playing.Wait(), 0) << playing.Err();
+  EXPECT_EQ(playing.Err().find("no music"), std::string::npos) << playing.Err();
+
+  const std::string bad = dir.Path() + "/bad.sf2";
+  std::ofstream(bad) << "not a soundfont";
+  Arbor silent(dir, {"run", source, "--verbose", "--soundfont", bad}, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(silent.Wait(), 0) << silent.Err();
+  EXPECT_NE(silent.Err().find("arbor: no music: cannot read the soundfont " + bad), std::string::npos) << silent.Err();
+}
+
 }  // namespace
 }  // namespace arbor
