@@ -68,6 +68,8 @@ bool FluidMusic::MakeSynth() {
   fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
   fluid_settings_setstr(settings_, "player.timing-source", "sample");
   fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+  // The library's default (0.2) is far quieter than the sounds mixed beside it.
+  fluid_settings_setnum(settings_, "synth.gain", 0.5);
   synth_ = new_fluid_synth(settings_);
   if (synth_ && fluid_synth_sfload(synth_, soundfont_.c_str(), 1) != FLUID_FAILED) return true;
   if (verbose_) std::fprintf(stderr, "arbor: no music: cannot read the soundfont %s\n", soundfont_.c_str());
