@@ -208,6 +208,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::error_code error;
       if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--print-dir needs an existing directory");
       p.print_dir = v;
+    } else if (a == "--cd") {
+      std::error_code error;
+      if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--cd needs an existing directory");
+      p.cd_dir = v;
     } else if (a == "--screenshot" || a == "--audio-out") {
       if (!value(v) || v.empty()) return Fail(a + " needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);

@@ -31,6 +31,7 @@ struct Parsed {
   std::string screenshot;    // --screenshot
   std::string audio_out;     // --audio-out
   bool audio_fail = false;   // --audio-device fail
+  std::string cd_dir;        // --cd
 };
 
 Parsed Parse(const std::vector<std::string>& args);

@@ -102,6 +102,8 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     host.SetPrintDirectory(parsed.print_dir);
     host.SetScreenshotPath(parsed.screenshot);
     host.VirtualDevice().SetFailing(parsed.audio_fail);
+    host.CdAudioDevice().SetFailing(parsed.audio_fail);
+    if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
     std::string error;
     if (!parsed.audio_out.empty() && !host.VirtualDevice().StartCapture(parsed.audio_out, error)) {
       std::cerr << "arbor: --audio-out: cannot write '" << parsed.audio_out << "': " << error << '\n';
@@ -121,6 +123,9 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   static arbor::DesktopHost host;
   host.SoundDevice().SetFailing(parsed.audio_fail);
   host.SoundDevice().SetVerbose(parsed.run.verbose);
+  host.CdSoundDevice().SetFailing(parsed.audio_fail);
+  host.CdSoundDevice().SetVerbose(parsed.run.verbose);
+  if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
   parsed.run.host = &host;
   arbor::ProgramEntry(parsed.run);

@@ -93,5 +93,6 @@ void RegisterSpriteRecipes(RecipeBook& book);
 void RegisterDrawingRecipes(RecipeBook& book);
 void RegisterSoundRecipes(RecipeBook& book);
 void RegisterWaveOutputRecipes(RecipeBook& book);
+void RegisterCdRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "host/cd.h"
 
 namespace arbor {
 
@@ -177,6 +178,12 @@ class Host {
   // The wave output device. Without one every open fails.
   virtual AudioSink& Audio() {
     static NoAudioSink none;
+    return none;
+  }
+
+  // The CD drive. Without one every open fails.
+  virtual CdDrive& Cd() {
+    static NoCdDrive none;
     return none;
   }
 };

@@ -7,6 +7,7 @@
 #include "interp/input.h"
 #include "interp/run.h"
 #include "interp/window.h"
+#include "sound/cd_audio.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
 #include "system/files.h"
@@ -45,6 +46,7 @@ constexpr Subsystem kSubsystems[] = {
     {"drawing", RegisterDrawingRecipes, [] { g_screen.Reset(); }},
     {"sound", RegisterSoundRecipes, NoReset},
     {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
+    {"cd", RegisterCdRecipes, [] { g_cd.Reset(); }},
     {"window", nullptr, [] { g_window.Reset(); }},
 };
 
@@ -56,6 +58,7 @@ void SpritesUnlessPaused() {
 constexpr Step kTickWork[] = {
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
     {"wave output", RefillWaveOutput},
+    {"cd", PollCd},
     {"files", FileTick},
     {"window texts", RefreshWindowTexts},
     {"sprites", SpritesUnlessPaused},
@@ -64,6 +67,7 @@ constexpr Step kTickWork[] = {
 
 constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
+    {"cd", CloseCd},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/cd/virtual_cd.h"
 #include "host/sdl/sdl_audio.h"
 
 namespace arbor {
@@ -54,12 +55,22 @@ class DesktopHost : public Host {
   // The desktop's sound output through SDL.
   AudioSink& Audio() override { return audio_; }
   SdlAudio& SoundDevice() { return audio_; }
+  // The virtual CD drive plays through a second SDL stream; it exists once
+  // a disc is inserted (--cd).
+  CdDrive& Cd() override {
+    if (cd_.HasDrive()) return cd_;
+    return Host::Cd();
+  }
+  VirtualCd& VirtualCdDrive() { return cd_; }
+  SdlAudio& CdSoundDevice() { return cd_audio_; }
 
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
   SdlAudio audio_;
+  SdlAudio cd_audio_;
+  VirtualCd cd_{cd_audio_};
 };
 
 }  // namespace arbor

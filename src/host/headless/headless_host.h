@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cd/virtual_cd.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
@@ -53,6 +54,11 @@ class HeadlessHost : public Host {
   // The virtual wave output device: one tick of audio per tick.
   AudioSink& Audio() override { return audio_; }
   VirtualAudio& VirtualDevice() { return audio_; }
+  // The virtual CD drive, with its own virtual audio device, exists once a
+  // disc is inserted (--cd); otherwise there is no drive.
+  CdDrive& Cd() override;
+  VirtualCd& VirtualCdDrive() { return cd_; }
+  VirtualAudio& CdAudioDevice() { return cd_audio_; }
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
     return RenderTextLine(font, text_utf8, out);
   }
@@ -104,6 +110,8 @@ class HeadlessHost : public Host {
   ToggleStates toggles_;
   std::string print_dir_;
   VirtualAudio audio_;
+  VirtualAudio cd_audio_;
+  VirtualCd cd_{cd_audio_};
   int pages_printed_ = 0;
 };
 
