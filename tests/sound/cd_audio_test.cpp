@@ -3,6 +3,7 @@
 // status and its refresh, the idle close, the tray; and without a disc, the
 // lockout after the failed open.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <sstream>
@@ -232,12 +233,15 @@ TEST_F(Cd, WithoutADriveTheOpenFailsAndIsNotTriedFor54Ticks) {
 TEST_F(Cd, FilesThatCannotBeTracksAreSkippedAndAnEmptyDiscPlaysNothing) {
   dir_.Write("a.txt", {'h', 'i', '\n'});
   dir_.Write("b.wav", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E'});
+  ASSERT_EQ(mkfifo((dir_.Path() + "/c.wav").c_str(), 0600), 0);  // opening it would wait for a writer
+  ASSERT_EQ(mkdir((dir_.Path() + "/d.wav").c_str(), 0700), 0);    // a subdirectory is passed over
   std::ostringstream messages;
   drive().Insert(dir_.Path(), messages);
   const std::string text = messages.str();
   EXPECT_NE(text.find("skipped '" + dir_.Path() + "/a.txt': "), std::string::npos) << text;
   EXPECT_NE(text.find("skipped '" + dir_.Path() + "/b.wav': "), std::string::npos) << text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  EXPECT_NE(text.find("skipped '" + dir_.Path() + "/c.wav': not a regular file"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   // The drive is there, without tracks: wrapping a track must not loop.
   PlayCdTrack(0);
   SeekCdTrack(-1);

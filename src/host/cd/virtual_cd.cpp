@@ -39,14 +39,20 @@ void VirtualCd::Insert(const std::string& dir, std::ostream& messages) {
   tracks_.clear();
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file(error)) files.push_back(it->path());
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind_error;
+    if (!it->is_directory(kind_error)) files.push_back(it->path());  // subdirectories are no tracks
+  }
   if (error) messages << "arbor: --cd: cannot read '" << dir << "': " << error.message() << '\n';
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
   for (const auto& path : files) {
     Track t;
     t.path = path.string();
-    std::string why = ReadTrack(t.path, t.frames, t.rate, t.channels);
+    std::error_code kind_error;
+    // A pipe or a device could block the start or never end.
+    std::string why = std::filesystem::is_regular_file(path, kind_error)
+                          ? ReadTrack(t.path, t.frames, t.rate, t.channels)
+                          : "not a regular file";
     if (why.empty() && tracks_.size() == kMaxTracks) why = "a disc holds at most 99 tracks";
     if (!why.empty()) {
       messages << "arbor: --cd: skipped '" << t.path << "': " << why << '\n';
@@ -120,8 +126,10 @@ bool VirtualCd::StartTrack(std::size_t index, std::int64_t frame) {
 void VirtualCd::Fill() {
   const Track& t = tracks_[track_];
   const std::int64_t ahead = t.rate / 2;
-  std::vector<short> in(static_cast<std::size_t>(kChunkFrames * t.channels));
-  std::vector<std::int16_t> out(static_cast<std::size_t>(kChunkFrames * format_.channels));
+  in_.resize(static_cast<std::size_t>(kChunkFrames * t.channels));
+  out_.resize(static_cast<std::size_t>(kChunkFrames * format_.channels));
+  std::vector<short>& in = in_;
+  std::vector<std::int16_t>& out = out_;
   while (queued_frames_ - PlayedFrames() < ahead) {
     const std::int64_t left = t.frames - start_frame_ - queued_frames_;
     const sf_count_t got = left > 0 ? sf_readf_short(file_, in.data(), std::min(left, kChunkFrames)) : 0;

@@ -73,6 +73,8 @@ class VirtualCd : public CdDrive {
   AudioFormat format_;
   bool sink_open_ = false;
   SNDFILE* file_ = nullptr;
+  std::vector<short> in_;           // a chunk as decoded
+  std::vector<std::int16_t> out_;   // its first one or two channels
 };
 
 }  // namespace arbor
