@@ -15,6 +15,7 @@ namespace {
 using test::RunArbor;
 
 // Track 5 of three is track 2; after 20 ticks of 60 ms it is 1.2 s in.
+// Then it pauses, and the tray opens (a disc is in).
 constexpr const char* kProgram = R"(function main
   do
     ConsoleMode
@@ -37,6 +38,24 @@ constexpr const char* kProgram = R"(function main
         NumToText
           CdDiscLength
         "\n"
+    CdPaused
+      True
+    IfElse
+      IfCondition
+        And
+          CdPaused
+          Not
+            CdPlaying
+      ThenBranch
+        ConsoleWrite
+          "paused\n"
+    CdTrayOpen
+    IfElse
+      IfCondition
+        CdTrayOpen
+      ThenBranch
+        ConsoleWrite
+          "tray open\n"
 )";
 
 TEST(ArborRunCd, AProgramPlaysTheVirtualDiscAndWithoutOneReadsZeros) {
@@ -55,7 +74,7 @@ TEST(ArborRunCd, AProgramPlaysTheVirtualDiscAndWithoutOneReadsZeros) {
   with_disc.insert(with_disc.end(), {"--cd", disc});
   const test::RunResult played = RunArbor(with_disc);
   EXPECT_EQ(played.exit_code, 0) << played.err;
-  EXPECT_EQ(played.out, "3 2 1.2 6\n");
+  EXPECT_EQ(played.out, "3 2 1.2 6\npaused\ntray open\n");
   EXPECT_EQ(played.err, "arbor: --cd: skipped '" + disc + "/notes.txt': Format not recognised.\n");
 
   const test::RunResult none = RunArbor(run);
