@@ -49,7 +49,8 @@ constexpr const char* kDumpHelp =
     "or program source, taken as the image it builds) as program source, which\n"
     "arbor build turns back into the same image. With -o, media are written\n"
     "beside SOURCE as PNG files (STEM.iconN.png, STEM.pictureN.png,\n"
-    "STEM.spriteN.png) and WAV files (STEM.soundN.wav), STEM being SOURCE's\n"
+    "STEM.spriteN.png), WAV files (STEM.soundN.wav) and MIDI files\n"
+    "(STEM.musicN.mid), STEM being SOURCE's\n"
     "name without its extension, where that gives back the same bytes, and\n"
     "groups the player carries without reading as STEM.GROUP.bin; on standard\n"
     "output they are written inline as hexadecimal. Exit codes: 251 for a missing or damaged program, 1 for source\n"
@@ -118,6 +119,11 @@ constexpr const char* kRunHelp =
     "  --audio-out FILE     with --headless: write what a listener would hear from\n"
     "                       the sound device to FILE as a 22,050 Hz, 16-bit\n"
     "                       stereo WAV, one tick of audio per tick\n"
+    "  --music-out FILE     with --headless: write the music as it plays to FILE\n"
+    "                       as a 44,100 Hz, 16-bit stereo WAV, one tick of it per\n"
+    "                       tick (silence while none plays)\n"
+    "  --soundfont FILE     the General MIDI soundfont that music plays with\n"
+    "                       (default /usr/share/sounds/sf2/default-GM.sf2)\n"
     "  --audio-device fail  every opening of the sound device fails, as without a\n"
     "                       sound card (sounds are then ignored for 36 ticks, and\n"
     "                       tried again); default: the desktop's sound output\n"
@@ -217,10 +223,15 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::error_code error;
       if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--cd needs an existing directory");
       p.cd_dir = v;
-    } else if (a == "--screenshot" || a == "--audio-out") {
+    } else if (a == "--screenshot" || a == "--audio-out" || a == "--music-out") {
       if (!value(v) || v.empty()) return Fail(a + " needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);
-      (a == "--screenshot" ? p.screenshot : p.audio_out) = v;
+      (a == "--screenshot" ? p.screenshot : a == "--audio-out" ? p.audio_out : p.music_out) = v;
+    } else if (a == "--soundfont") {
+      std::error_code error;
+      if (!value(v) || !std::filesystem::is_regular_file(v, error))
+        return Fail("--soundfont needs a soundfont file (.sf2)" + (v.empty() ? std::string() : ": '" + v + "' is none"));
+      p.soundfont = v;
     } else if (a == "--audio-device") {
       if (!value(v) || (v != "default" && v != "fail")) return Fail("--audio-device needs default or fail");
       p.audio_fail = v == "fail";
@@ -253,13 +264,14 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
   if (p.run.program.empty()) return Fail("run: no program given (see arbor run --help)");
   if (!p.headless &&
       (p.ticks != 0 || !p.input_script.empty() || !p.print_dir.empty() || !p.screenshot.empty() ||
-       !p.audio_out.empty() || p.realtime))
+       !p.audio_out.empty() || !p.music_out.empty() || p.realtime))
     return Fail(std::string("run: ") +
                 (p.ticks != 0                  ? "--ticks"
                  : !p.input_script.empty()     ? "--input"
                  : !p.print_dir.empty()        ? "--print-dir"
                  : !p.screenshot.empty()       ? "--screenshot"
                  : !p.audio_out.empty()        ? "--audio-out"
+                 : !p.music_out.empty()        ? "--music-out"
                                                : "--realtime") +
                 " works only with --headless");
   return p;

@@ -30,6 +30,8 @@ struct Parsed {
   std::string print_dir;     // --print-dir
   std::string screenshot;    // --screenshot
   std::string audio_out;     // --audio-out
+  std::string music_out;     // --music-out
+  std::string soundfont;     // --soundfont
   bool audio_fail = false;   // --audio-device fail
   std::string cd_dir;        // --cd
 };

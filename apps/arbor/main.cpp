@@ -105,6 +105,12 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     host.CdAudioDevice().SetFailing(parsed.audio_fail);
     if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
     std::string error;
+    if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
+    host.Synth().SetVerbose(parsed.run.verbose);
+    if (!parsed.music_out.empty() && !host.StartMusicCapture(parsed.music_out, error)) {
+      std::cerr << "arbor: --music-out: cannot write '" << parsed.music_out << "': " << error << '\n';
+      return 2;
+    }
     if (!parsed.audio_out.empty() && !host.VirtualDevice().StartCapture(parsed.audio_out, error)) {
       std::cerr << "arbor: --audio-out: cannot write '" << parsed.audio_out << "': " << error << '\n';
       return 2;
@@ -123,6 +129,8 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   static arbor::DesktopHost host;
   host.SoundDevice().SetFailing(parsed.audio_fail);
   host.SoundDevice().SetVerbose(parsed.run.verbose);
+  if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
+  host.Synth().SetVerbose(parsed.run.verbose);
   host.CdSoundDevice().SetFailing(parsed.audio_fail);
   host.CdSoundDevice().SetVerbose(parsed.run.verbose);
   if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);

@@ -227,8 +227,10 @@ int RunDump(const DumpOptions& options) {
       const char* kind = group == Group::Picture  ? ".icon"
                          : group == Group::Sprite ? ".sprite"
                          : group == Group::Sound  ? ".sound"
+                         : group == Group::Music  ? ".music"
                                                   : ".picture";
-      std::string name = out.stem().string() + kind + std::to_string(index) + (group == Group::Sound ? ".wav" : ".png");
+      const char* extension = group == Group::Sound ? ".wav" : group == Group::Music ? ".mid" : ".png";
+      std::string name = out.stem().string() + kind + std::to_string(index) + extension;
       return WriteFile((out.parent_path() / name).string(), AsChars(file)) ? name : std::string();
     };
   }

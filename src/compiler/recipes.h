@@ -93,6 +93,8 @@ void RegisterSpriteRecipes(RecipeBook& book);
 void RegisterDrawingRecipes(RecipeBook& book);
 void RegisterSoundRecipes(RecipeBook& book);
 void RegisterWaveOutputRecipes(RecipeBook& book);
+void RegisterMusicRecipes(RecipeBook& book);
+void RegisterMusicFileRecipes(RecipeBook& book);
 void RegisterCdRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -12,6 +12,7 @@
 
 #include "host/audio.h"
 #include "host/cd.h"
+#include "host/music.h"
 
 namespace arbor {
 
@@ -180,7 +181,11 @@ class Host {
     static NoAudioSink none;
     return none;
   }
-
+  // The MIDI sequencer. Without one every open fails.
+  virtual MusicDevice& Music() {
+    static NoMusicDevice none;
+    return none;
+  }
   // The CD drive. Without one every open fails.
   virtual CdDrive& Cd() {
     static NoCdDrive none;

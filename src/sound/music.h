@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "values/shared_block.h"
 
@@ -19,5 +20,7 @@ struct MusicData {
 using Music = SharedHandle<MusicData>;
 
 Music MakeImageMusic(const std::uint8_t* data, std::int32_t size);
+// A music holding a copy of `file` (at most INT32_MAX bytes).
+Music MakeMusic(std::span<const std::uint8_t> file);
 
 }  // namespace arbor

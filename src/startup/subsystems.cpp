@@ -8,6 +8,7 @@
 #include "interp/run.h"
 #include "interp/window.h"
 #include "sound/cd_audio.h"
+#include "sound/sequencer.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
 #include "system/files.h"
@@ -46,6 +47,8 @@ constexpr Subsystem kSubsystems[] = {
     {"drawing", RegisterDrawingRecipes, [] { g_screen.Reset(); }},
     {"sound", RegisterSoundRecipes, NoReset},
     {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
+    {"music", RegisterMusicRecipes, [] { g_sequencer.Reset(); }},
+    {"music files", RegisterMusicFileRecipes, NoReset},
     {"cd", RegisterCdRecipes, [] { g_cd.Reset(); }},
     {"window", nullptr, [] { g_window.Reset(); }},
 };
@@ -58,6 +61,7 @@ void SpritesUnlessPaused() {
 constexpr Step kTickWork[] = {
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
     {"wave output", RefillWaveOutput},
+    {"music", PollMusic},
     {"cd", PollCd},
     {"files", FileTick},
     {"window texts", RefreshWindowTexts},
@@ -67,6 +71,7 @@ constexpr Step kTickWork[] = {
 
 constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
+    {"music", CloseMusic},
     {"cd", CloseCd},
 };
 

@@ -203,6 +203,16 @@ bool ListDirectory(const std::string& path, std::vector<std::string>& names) {
 }
 
 bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool CreateTemporaryFile(const std::string& prefix, std::string& path) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  path = std::move(pattern);
+  return true;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 

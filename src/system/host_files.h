@@ -53,6 +53,10 @@ bool SetTimes(int fd, std::optional<std::int64_t> access_ns, std::optional<std::
 // The names in a directory, without "." and "..", in no particular order.
 bool ListDirectory(const std::string& path, std::vector<std::string>& names);
 
+// A fresh empty file in the system's temporary directory ($TMPDIR, else
+// /tmp) whose name starts with `prefix`; false when none can be made.
+bool CreateTemporaryFile(const std::string& prefix, std::string& path);
+
 bool MakeDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool RemoveDirectory(const std::string& path);

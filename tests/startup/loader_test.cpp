@@ -359,6 +359,8 @@ const DamageCase kDamage[] = {
        PutU32(r, 0xFFFFFFF0);
        w.AddRecord(Group::Music, r);
      }, "MUSIC"},
+    {"music one byte short of its size",
+     [](ImageWriter& w) { w.AddRecord(Group::Music, {5, 0, 0, 0, 'M', 'T', 'h', 'd'}); }, "MUSIC"},
     {"global list of a value that does not exist",
      [](ImageWriter& w) { w.AddTree(Group::Global, List("3", Variable(element::kNumber, 99))); }, "GLOBAL"},
 };

@@ -450,7 +450,10 @@ void DesktopHost::Impl::Destroy() {
   if (had_window) Drain();  // the window leaves the screen now, not when the process ends
 }
 
-DesktopHost::DesktopHost() : impl_(std::make_unique<Impl>()) {}
+DesktopHost::DesktopHost() : impl_(std::make_unique<Impl>()) {
+  music_stream_.music = &music_;
+  music_.SetOutput(&music_stream_);
+}
 
 DesktopHost::~DesktopHost() {
   StopTicks();
@@ -462,7 +465,7 @@ bool DesktopHost::DisplayAvailable() { return Toolkit(); }
 std::string DesktopHost::LibraryVersions() {
   return "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
          std::to_string(gtk_get_micro_version()) + ", cairo " + cairo_version_string() + ", Pango " +
-         pango_version_string() + ", " + SdlAudio::Version();
+         pango_version_string() + ", " + SdlAudio::Version() + ", " + FluidMusic::Version();
 }
 
 bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {

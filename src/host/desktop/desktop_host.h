@@ -11,6 +11,8 @@
 #include "host/host.h"
 #include "host/cd/virtual_cd.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_pull_stream.h"
+#include "host/synth/fluid_music.h"
 
 namespace arbor {
 
@@ -55,6 +57,9 @@ class DesktopHost : public Host {
   // The desktop's sound output through SDL.
   AudioSink& Audio() override { return audio_; }
   SdlAudio& SoundDevice() { return audio_; }
+  // Music: FluidSynth rendered on SDL's audio thread while a music is open.
+  MusicDevice& Music() override { return music_; }
+  FluidMusic& Synth() { return music_; }
   // The virtual CD drive plays through a second SDL stream; it exists once
   // a disc is inserted (--cd).
   CdDrive& Cd() override {
@@ -69,6 +74,17 @@ class DesktopHost : public Host {
  private:
   std::unique_ptr<Impl> impl_;
   SdlAudio audio_;
+  // The music's own stream, open exactly while a music is.
+  struct MusicStream : FluidMusic::Output {
+    FluidMusic* music = nullptr;
+    SdlPullStream stream;
+    bool Start() override {
+      return stream.Open(FluidMusic::kRate, [m = music](std::int16_t* out, int frames) { m->Render(out, frames); });
+    }
+    void Stop() override { stream.Close(); }
+  };
+  MusicStream music_stream_;  // before the music, which closes it on its way out
+  FluidMusic music_{kDefaultSoundfont};
   SdlAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
 };

@@ -83,6 +83,7 @@ bool HeadlessHost::TimerPending() {
 void HeadlessHost::NextTick() {
   ++ticks_;
   audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
+  RenderMusicTick();
   cd_audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
   while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
     HostEvent e = script_[next_scripted_++].event;
@@ -147,6 +148,19 @@ void HeadlessHost::DestroyMainWindow() {
   }
   window_ = false;
   audio_.FinishCapture();
+  music_capture_.Finish();
+}
+
+// One tick of music: the synthesizer's clock is the samples it renders, so
+// it renders whether or not anybody records them.
+void HeadlessHost::RenderMusicTick() {
+  const double exact = FluidMusic::kRate * static_cast<double>(period_.count()) / 1000.0 + music_carry_;
+  const auto frames = static_cast<std::size_t>(exact);
+  music_carry_ = exact - static_cast<double>(frames);
+  if (!music_.IsOpen()) return music_capture_.AppendSilence(frames);
+  std::vector<std::int16_t> stereo(2 * frames);
+  music_.Render(stereo.data(), static_cast<int>(frames));
+  music_capture_.Append(stereo.data(), frames);
 }
 
 bool HeadlessHost::PrintPicture(const PrintRequest& request) {

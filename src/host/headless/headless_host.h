@@ -14,6 +14,8 @@
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
+#include "host/headless/wav_capture.h"
+#include "host/synth/fluid_music.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -54,6 +56,12 @@ class HeadlessHost : public Host {
   // The virtual wave output device: one tick of audio per tick.
   AudioSink& Audio() override { return audio_; }
   VirtualAudio& VirtualDevice() { return audio_; }
+  // Music: FluidSynth rendered one tick at a time, recorded with --music-out.
+  MusicDevice& Music() override { return music_; }
+  FluidMusic& Synth() { return music_; }
+  bool StartMusicCapture(const std::string& path, std::string& error) {
+    return music_capture_.Start(path, FluidMusic::kRate, error);
+  }
   // The virtual CD drive, with its own virtual audio device, exists once a
   // disc is inserted (--cd); otherwise there is no drive.
   CdDrive& Cd() override;
@@ -110,6 +118,10 @@ class HeadlessHost : public Host {
   ToggleStates toggles_;
   std::string print_dir_;
   VirtualAudio audio_;
+  FluidMusic music_{kDefaultSoundfont};
+  WavCapture music_capture_;
+  double music_carry_ = 0;
+  void RenderMusicTick();
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   int pages_printed_ = 0;

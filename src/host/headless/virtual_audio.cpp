@@ -8,28 +8,6 @@ namespace {
 
 constexpr std::int32_t kCaptureRate = 22050;
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The canonical header of a 22,050 Hz, 16-bit stereo WAV of `bytes` of data.
-std::vector<std::uint8_t> CaptureHeader(std::uint32_t bytes) {
-  std::vector<std::uint8_t> h(44, 0);
-  std::memcpy(h.data(), "RIFF", 4);
-  PutU32(&h[4], bytes + 36);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  PutU32(&h[16], 16);
-  h[20] = 1;   // PCM
-  h[22] = 2;   // channels
-  PutU32(&h[24], kCaptureRate);
-  PutU32(&h[28], kCaptureRate * 4);
-  h[32] = 4;   // block align
-  h[34] = 16;  // bits
-  std::memcpy(&h[36], "data", 4);
-  PutU32(&h[40], bytes);
-  return h;
-}
-
 // One frame of the device's format as 16-bit stereo.
 void ToStereo16(const std::uint8_t* p, const AudioFormat& f, std::int16_t& left, std::int16_t& right) {
   auto sample = [&](int index) -> std::int16_t {
@@ -45,26 +23,7 @@ void ToStereo16(const std::uint8_t* p, const AudioFormat& f, std::int16_t& left,
 }  // namespace
 
 bool VirtualAudio::StartCapture(const std::string& path, std::string& error) {
-  capture_ = std::fopen(path.c_str(), "wb");
-  if (!capture_) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const auto header = CaptureHeader(0);
-  std::fwrite(header.data(), 1, header.size(), capture_);
-  captured_bytes_ = 0;
-  return true;
-}
-
-void VirtualAudio::FinishCapture() {
-  if (!capture_) return;
-  // A WAV holds at most 4 GiB; a longer recording keeps its first part's sizes.
-  const auto bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(captured_bytes_, 0xFFFFFFFFu - 36));
-  const auto header = CaptureHeader(bytes);
-  std::fseek(capture_, 0, SEEK_SET);
-  std::fwrite(header.data(), 1, header.size(), capture_);
-  std::fclose(capture_);
-  capture_ = nullptr;
+  return capture_.Start(path, kCaptureRate, error);
 }
 
 // Whole frames of a tick; what is left over is carried into the next, so
@@ -77,7 +36,7 @@ std::size_t VirtualAudio::FramesOf(std::int32_t rate, std::uint32_t period_ms, d
 }
 
 void VirtualAudio::PlayTick(std::uint32_t period_ms) {
-  const std::size_t out_frames = capture_ ? FramesOf(kCaptureRate, period_ms, capture_carry_) : 0;
+  const std::size_t out_frames = capture_.Active() ? FramesOf(kCaptureRate, period_ms, capture_carry_) : 0;
   std::vector<std::int16_t> stereo;
   if (open_ && !paused_) {
     const std::size_t frame_bytes = static_cast<std::size_t>(format_.FrameBytes());
@@ -93,7 +52,7 @@ void VirtualAudio::PlayTick(std::uint32_t period_ms) {
       read_ = 0;
     }
   }
-  if (capture_) Record(stereo, out_frames);
+  if (capture_.Active()) Record(stereo, out_frames);
 }
 
 void VirtualAudio::Record(const std::vector<std::int16_t>& stereo, std::size_t out_frames) {
@@ -107,9 +66,7 @@ void VirtualAudio::Record(const std::vector<std::int16_t>& stereo, std::size_t o
       out[2 * k + 1] = stereo[2 * j + 1];
     }
   }
-  // Little-endian on every machine the player runs on.
-  std::fwrite(out.data(), sizeof(std::int16_t), out.size(), capture_);
-  captured_bytes_ += out.size() * sizeof(std::int16_t);
+  capture_.Append(out.data(), out_frames);
 }
 
 bool VirtualAudio::Open(const AudioFormat& format) {

@@ -5,24 +5,23 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/audio.h"
+#include "host/headless/wav_capture.h"
 
 namespace arbor {
 
 class VirtualAudio : public AudioSink {
  public:
-  ~VirtualAudio() override { FinishCapture(); }
 
   // Every open fails, as without a sound card.
   void SetFailing(bool failing) { failing_ = failing; }
   // Starts the recording; false with a reason when the file cannot be made.
   bool StartCapture(const std::string& path, std::string& error);
   // Writes the WAV header's sizes and closes the file.
-  void FinishCapture();
+  void FinishCapture() { capture_.Finish(); }
   // One tick of `period_ms` passes: the device plays what it has.
   void PlayTick(std::uint32_t period_ms);
 
@@ -49,8 +48,7 @@ class VirtualAudio : public AudioSink {
   std::uint64_t played_ = 0;
   double device_carry_ = 0, capture_carry_ = 0;
 
-  std::FILE* capture_ = nullptr;
-  std::uint64_t captured_bytes_ = 0;
+  WavCapture capture_;
 };
 
 }  // namespace arbor

@@ -300,6 +300,7 @@ const char* MediaWord(int group) {
     case Group::Map: return "map";
     case Group::Sprite: return "sprite";
     case Group::Sound: return "sound";
+    case Group::Music: return "music";
     default: return "picture";
   }
 }

@@ -16,6 +16,7 @@
 #include "tools/source/cell_fields.h"
 #include "graphics/tile_packer.h"
 #include "tools/media_files.h"
+#include "tools/music_records.h"
 #include "tools/sound_records.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
@@ -137,7 +138,7 @@ class Dumper {
   void LooseRecords();
   void Groups();
   bool MediaAsFiles(Group group, std::vector<std::string>& names);
-  bool SoundsAsFiles(std::vector<std::string>& names);
+  bool RecordsAsFiles(Group group, std::vector<std::string>& names);
   void MediaRecords();
   std::map<std::uint32_t, std::string> IconNames() const;
   bool MapsAsText(std::string& text) const;
@@ -156,8 +157,8 @@ class Dumper {
   Readable readable_;
   // Groups written record by record as maps and sprites.
   std::set<int> readable_groups_;
-  // The PNG files of PICTURE and BACKGRND and the WAV files of SOUND, when
-  // those groups are written so.
+  // The PNG files of PICTURE and BACKGRND, the WAV files of SOUND and the
+  // MIDI files of MUSIC, when those groups are written so.
   std::map<int, std::vector<std::string>> media_files_;
   Records records_;
   std::array<NodeTable, 3> trees_;
@@ -541,26 +542,30 @@ bool Dumper::MediaAsFiles(Group group, std::vector<std::string>& names) {
   return in.Remaining() == 0;
 }
 
-// Sounds as WAV files, each only when its file reads back into the very
-// record bytes; otherwise the whole group stays one file.
-bool Dumper::SoundsAsFiles(std::vector<std::string>& names) {
+// Sounds as WAV files and music as MIDI files, each only when its file
+// reads back into the very record bytes; otherwise the whole group stays
+// one file.
+bool Dumper::RecordsAsFiles(Group group, std::vector<std::string>& names) {
   if (!write_picture_) return false;
-  ByteReader in(layout_.GroupData(Group::Sound));
-  const std::uint32_t count = layout_.Entry(Group::Sound).count;
+  ByteReader in(layout_.GroupData(group));
+  const std::uint32_t count = layout_.Entry(group).count;
   if (count == 0) return false;
-  const std::vector<std::uint8_t> empty = EmptySoundRecord();
+  const bool sound = group == Group::Sound;
+  const std::uint64_t head = sound ? 12 : 4;  // the size field and the format
+  const std::vector<std::uint8_t> empty = sound ? EmptySoundRecord() : EmptyMusicRecord();
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* record = in.Here();
     std::uint32_t size = 0;
-    if (!in.U32(size) || !in.Has(std::uint64_t{size} + 8)) return false;
-    in.Skip(std::uint64_t{size} + 8);
-    if (std::equal(record, record + size + 12, empty.begin(), empty.end())) {
-      names.emplace_back();  // written as a plain `sound`
+    if (!in.U32(size) || !in.Has(size + head - 4)) return false;
+    in.Skip(size + head - 4);
+    const std::span<const std::uint8_t> bytes(record, static_cast<std::size_t>(size + head));
+    if (std::equal(bytes.begin(), bytes.end(), empty.begin(), empty.end())) {
+      names.emplace_back();  // written as a plain `sound` or `music`
       continue;
     }
-    std::vector<std::uint8_t> wav;
-    if (!SoundRecordAsWav({record, std::size_t{size} + 12}, wav)) return false;
-    std::string name = write_picture_(Group::Sound, i, wav);
+    std::vector<std::uint8_t> file;
+    if (!(sound ? SoundRecordAsWav(bytes, file) : MusicRecordAsFile(bytes, file))) return false;
+    std::string name = write_picture_(group, i, file);
     if (name.empty()) return false;
     names.push_back(std::move(name));
   }
@@ -578,12 +583,15 @@ void Dumper::MediaRecords() {
       out_ << (group == Group::Picture ? "icon" : "picture") << " file " << source::QuoteString(name) << "\n";
     media_files_[static_cast<int>(group)] = std::move(names);
   }
-  std::vector<std::string> sounds;
-  if (!SoundsAsFiles(sounds)) return;
-  out_ << "\n# Sounds.\n";
-  for (const std::string& name : sounds)
-    out_ << (name.empty() ? "sound\n" : "sound file " + source::QuoteString(name) + "\n");
-  media_files_[static_cast<int>(Group::Sound)] = std::move(sounds);
+  for (Group group : {Group::Sound, Group::Music}) {
+    std::vector<std::string> names;
+    if (!RecordsAsFiles(group, names)) continue;
+    const char* word = group == Group::Sound ? "sound" : "music";
+    out_ << (group == Group::Sound ? "\n# Sounds.\n" : "\n# Music.\n");
+    for (const std::string& name : names)
+      out_ << word << (name.empty() ? "" : " file " + source::QuoteString(name)) << "\n";
+    media_files_[static_cast<int>(group)] = std::move(names);
+  }
 }
 
 // The names map cells can give icons by: names of global icon declarations

@@ -14,6 +14,7 @@
 #include "tools/source/suggest.h"
 #include "tools/image_writer.h"
 #include "tools/media_files.h"
+#include "tools/music_records.h"
 #include "tools/sound_records.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
@@ -141,7 +142,7 @@ class Parser {
   bool GroupLine(Cursor& c);
   bool LooseRecord(Cursor& c, Group group);
   bool MediaRecord(Cursor& c, Group group);
-  bool SoundRecord(Cursor& c);
+  bool FileRecord(Cursor& c, Group group);
   bool FileOperand(Cursor& c, const Token*& path, std::vector<std::uint8_t>& file);
   bool MapRecord(Cursor& c, std::size_t& i);
   bool MapRow(Cursor& c, std::uint32_t width, std::vector<MapCellAst>& row);
@@ -201,7 +202,8 @@ bool Parser::TopLevel(std::size_t& i) {
   if (w == "boolean") return LooseRecord(c, Group::Bool);
   if (w == "icon") return MediaRecord(c, Group::Picture);
   if (w == "picture") return MediaRecord(c, Group::Backgrnd);
-  if (w == "sound") return SoundRecord(c);
+  if (w == "sound") return FileRecord(c, Group::Sound);
+  if (w == "music") return FileRecord(c, Group::Music);
   if (w == "map") return MapRecord(c, i);
   if (w == "sprite") return SpriteRecord(c);
   if (w == "function") return Function(c, i);
@@ -209,7 +211,7 @@ bool Parser::TopLevel(std::size_t& i) {
   if (tree < 0) {
     static constexpr std::string_view kStatements[] = {"language", "image", "group",   "text",     "number",
                                                        "boolean",  "icon",  "picture", "map",      "sprite",
-                                                       "sound",    "function", "global", "local", "program"};
+                                                       "sound",    "music",    "function", "global", "local", "program"};
     return Fail(line.number, head.column, "unknown statement '" + w + "'" + DidYouMean(w, kStatements));
   }
   if (!Expect(c, "after the section name")) return false;
@@ -369,24 +371,27 @@ bool Parser::MediaRecord(Cursor& c, Group group) {
   return Expect(c, "after the file");
 }
 
-// A sound from a WAV file, read as the player reads one.
-bool Parser::SoundRecord(Cursor& c) {
+// A sound from a WAV file, or music from a MIDI file, read as the player
+// reads one; without a file, the empty value (for one the program makes).
+bool Parser::FileRecord(Cursor& c, Group group) {
   MediaRecordAst record;
-  record.group = Group::Sound;
+  record.group = group;
   record.at = {c.line->number, c.Column()};
+  const bool sound = group == Group::Sound;
   if (c.IsSymbol("[") && !Pin(c, record.pin)) return false;
-  if (c.AtEnd()) {  // the empty sound, for one the program makes
-    record.bytes = EmptySoundRecord();
+  if (c.AtEnd()) {
+    record.bytes = sound ? EmptySoundRecord() : EmptyMusicRecord();
     program_.media_records.push_back(std::move(record));
     return true;
   }
-  if (!c.IsWord("file")) return Fail(c, "expected file \"PATH\" or nothing (the empty sound)");
+  if (!c.IsWord("file"))
+    return Fail(c, std::string("expected file \"PATH\" or nothing (the empty ") + (sound ? "sound)" : "music)"));
   const Token* path = nullptr;
   std::vector<std::uint8_t> file;
   if (!FileOperand(c, path, file)) return false;
   Position path_at{c.line->number, path->column};
   std::string message;
-  if (!SoundRecordFromWav(file, record.bytes, message))
+  if (!(sound ? SoundRecordFromWav(file, record.bytes, message) : MusicRecordFromFile(file, record.bytes, message)))
     return Fail(path_at.line, path_at.column, "'" + path->text + "': " + message);
   c.Take();
   program_.media_records.push_back(std::move(record));

@@ -43,7 +43,7 @@ bool BuildProgramSource(std::string_view text, const SourceFileReader& read_file
 using DumpFileWriter = std::function<std::string(Group group, const std::vector<std::uint8_t>& bytes)>;
 
 // Writes record `index` of PICTURE (an icon), BACKGRND (a picture) or
-// SPRITE as a PNG file, or of SOUND as a WAV file, beside the dump; returns the name to put in the source, or an
+// SPRITE as a PNG file, of SOUND as a WAV file, or of MUSIC as a MIDI file, beside the dump; returns the name to put in the source, or an
 // empty string when it could not be written (the group is then written
 // whole through the DumpFileWriter).
 using DumpPictureWriter =
@@ -51,9 +51,9 @@ using DumpPictureWriter =
 
 // Writes an image as source text that BuildProgramSource turns back into the
 // same bytes. The image must have passed the loader's checks of its layout.
-// With a picture writer, icons, pictures and sounds whose PNG or WAV form
-// builds back into the very same record bytes become `icon`, `picture` and
-// `sound` lines.
+// With a picture writer, icons, pictures, sounds and music whose PNG, WAV or
+// MIDI form builds back into the very same record bytes become `icon`,
+// `picture`, `sound` and `music` lines.
 bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, const DumpPictureWriter& write_picture,
                       std::string& text, std::string& error);
 bool DumpProgramImage(Bytes image, const DumpFileWriter& write_file, std::string& text,
