@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/fixtures.h"
+#include "support/midi_writer.h"
 #include "support/run_arbor.h"
 
 namespace arbor {
@@ -41,12 +42,18 @@ TEST(ArborSource, BuildDumpAndRunAgree) {
   // A program with media dumps its media beside the source.
   ImageWriter w = test::MinimalProgram();
   w.AddRecord(Group::Sound, test::SoundRecord(1, 4));
+  test::MidiTrack track;
+  std::vector<std::uint8_t> music = test::Smf(0, 96, {track.Note(0, 96).End()});
+  music.insert(music.begin(), {static_cast<std::uint8_t>(music.size()), 0, 0, 0});
+  w.AddRecord(Group::Music, music);
   std::string image = dir.Write("media.img", w.Build());
   std::string dumped = dir.Path() + "/media.arb";
   test::RunResult dump = RunArbor({"dump", image, "-o", dumped});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
   EXPECT_NE(ReadText(dumped).find("sound file \"media.sound0.wav\""), std::string::npos) << ReadText(dumped);
   EXPECT_EQ(ReadText(dir.Path() + "/media.sound0.wav").substr(0, 4), "RIFF");
+  EXPECT_NE(ReadText(dumped).find("music file \"media.music0.mid\""), std::string::npos) << ReadText(dumped);
+  EXPECT_EQ(ReadText(dir.Path() + "/media.music0.mid").substr(0, 4), "MThd");
   std::string rebuilt = dir.Path() + "/rebuilt.img";
   ASSERT_EQ(RunArbor({"build", dumped, "-o", rebuilt}).exit_code, 0);
   EXPECT_EQ(ReadText(rebuilt), ReadText(image));

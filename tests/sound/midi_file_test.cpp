@@ -146,6 +146,18 @@ TEST(MidiFile, DamagedFilesAreRefused) {
   EXPECT_EQ(ReadMusicFile(trailing).consumed, good.size());
 }
 
+// Only the tempo map is kept, so memory is bounded by its cap: a million
+// changes are timed, one more is refused.
+TEST(MidiFile, TempoChangesAreCapped) {
+  for (int extra : {0, 1}) {
+    MidiTrack track;
+    for (int n = 0; n < 1000000 + extra; ++n) track.Tempo(1, n % 2 ? 400000 : 600000);
+    const std::optional<MidiTiming> timing = MidiTiming::Build(Smf(0, 1, {track}));
+    EXPECT_EQ(timing.has_value(), extra == 0);
+    if (timing) EXPECT_EQ(timing->TempoMap().size(), 1000001u);
+  }
+}
+
 // A program reads music at the read offset and writes it back; a file that
 // is no music gives the empty music, keeps the offset and sets the error
 // flag.
