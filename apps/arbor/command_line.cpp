@@ -127,6 +127,11 @@ constexpr const char* kRunHelp =
     "  --audio-device fail  every opening of the sound device fails, as without a\n"
     "                       sound card (sounds are then ignored for 36 ticks, and\n"
     "                       tried again); default: the desktop's sound output\n"
+    "  --cd DIR             a virtual CD in the drive: the sound files of DIR (WAV,\n"
+    "                       FLAC, Ogg, ...) in name order are its tracks, played\n"
+    "                       through a sound stream of their own; a file that\n"
+    "                       cannot be a track is skipped with a message. Without\n"
+    "                       it there is no CD drive\n"
     "  --drive L=DIR        drive letter L is the directory DIR (repeatable; an\n"
     "                       empty DIR takes the drive away). By default C: is the\n"
     "                       program's own directory under $XDG_DATA_HOME/arbor/ and\n"
@@ -214,6 +219,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       std::error_code error;
       if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--print-dir needs an existing directory");
       p.print_dir = v;
+    } else if (a == "--cd") {
+      std::error_code error;
+      if (!value(v) || !std::filesystem::is_directory(v, error)) return Fail("--cd needs an existing directory");
+      p.cd_dir = v;
     } else if (a == "--screenshot" || a == "--audio-out" || a == "--music-out") {
       if (!value(v) || v.empty()) return Fail(a + " needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);

@@ -33,6 +33,7 @@ struct Parsed {
   std::string music_out;     // --music-out
   std::string soundfont;     // --soundfont
   bool audio_fail = false;   // --audio-device fail
+  std::string cd_dir;        // --cd
 };
 
 Parsed Parse(const std::vector<std::string>& args);

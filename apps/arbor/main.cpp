@@ -102,6 +102,8 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     host.SetPrintDirectory(parsed.print_dir);
     host.SetScreenshotPath(parsed.screenshot);
     host.VirtualDevice().SetFailing(parsed.audio_fail);
+    host.CdAudioDevice().SetFailing(parsed.audio_fail);
+    if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
     std::string error;
     if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
     host.Synth().SetVerbose(parsed.run.verbose);
@@ -129,6 +131,9 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   host.SoundDevice().SetVerbose(parsed.run.verbose);
   if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
   host.Synth().SetVerbose(parsed.run.verbose);
+  host.CdSoundDevice().SetFailing(parsed.audio_fail);
+  host.CdSoundDevice().SetVerbose(parsed.run.verbose);
+  if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
   parsed.run.host = &host;
   arbor::ProgramEntry(parsed.run);

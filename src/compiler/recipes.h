@@ -95,5 +95,6 @@ void RegisterSoundRecipes(RecipeBook& book);
 void RegisterWaveOutputRecipes(RecipeBook& book);
 void RegisterMusicRecipes(RecipeBook& book);
 void RegisterMusicFileRecipes(RecipeBook& book);
+void RegisterCdRecipes(RecipeBook& book);
 
 }  // namespace arbor

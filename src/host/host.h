@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "host/cd.h"
 #include "host/music.h"
 
 namespace arbor {
@@ -183,6 +184,11 @@ class Host {
   // The MIDI sequencer. Without one every open fails.
   virtual MusicDevice& Music() {
     static NoMusicDevice none;
+    return none;
+  }
+  // The CD drive. Without one every open fails.
+  virtual CdDrive& Cd() {
+    static NoCdDrive none;
     return none;
   }
 };

@@ -7,6 +7,7 @@
 #include "interp/input.h"
 #include "interp/run.h"
 #include "interp/window.h"
+#include "sound/cd_audio.h"
 #include "sound/sequencer.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
@@ -48,6 +49,7 @@ constexpr Subsystem kSubsystems[] = {
     {"wave output", RegisterWaveOutputRecipes, [] { g_wave.Reset(); }},
     {"music", RegisterMusicRecipes, [] { g_sequencer.Reset(); }},
     {"music files", RegisterMusicFileRecipes, NoReset},
+    {"cd", RegisterCdRecipes, [] { g_cd.Reset(); }},
     {"window", nullptr, [] { g_window.Reset(); }},
 };
 
@@ -60,6 +62,7 @@ constexpr Step kTickWork[] = {
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
     {"wave output", RefillWaveOutput},
     {"music", PollMusic},
+    {"cd", PollCd},
     {"files", FileTick},
     {"window texts", RefreshWindowTexts},
     {"sprites", SpritesUnlessPaused},
@@ -69,6 +72,7 @@ constexpr Step kTickWork[] = {
 constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
     {"music", CloseMusic},
+    {"cd", CloseCd},
 };
 
 }  // namespace

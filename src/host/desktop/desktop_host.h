@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/cd/virtual_cd.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_pull_stream.h"
 #include "host/synth/fluid_music.h"
@@ -59,6 +60,14 @@ class DesktopHost : public Host {
   // Music: FluidSynth rendered on SDL's audio thread while a music is open.
   MusicDevice& Music() override { return music_; }
   FluidMusic& Synth() { return music_; }
+  // The virtual CD drive plays through a second SDL stream; it exists once
+  // a disc is inserted (--cd).
+  CdDrive& Cd() override {
+    if (cd_.HasDrive()) return cd_;
+    return Host::Cd();
+  }
+  VirtualCd& VirtualCdDrive() { return cd_; }
+  SdlAudio& CdSoundDevice() { return cd_audio_; }
 
   struct Impl;
 
@@ -76,6 +85,8 @@ class DesktopHost : public Host {
   };
   MusicStream music_stream_;  // before the music, which closes it on its way out
   FluidMusic music_{kDefaultSoundfont};
+  SdlAudio cd_audio_;
+  VirtualCd cd_{cd_audio_};
 };
 
 }  // namespace arbor

@@ -66,6 +66,11 @@ bool HeadlessHost::ClockTickDue() {
   return true;
 }
 
+CdDrive& HeadlessHost::Cd() {
+  if (cd_.HasDrive()) return cd_;
+  return Host::Cd();
+}
+
 // In virtual time the next tick is always due.
 bool HeadlessHost::TimerPending() {
   if (real_time_ && std::chrono::steady_clock::now() < next_tick_at_) return false;
@@ -79,6 +84,7 @@ void HeadlessHost::NextTick() {
   ++ticks_;
   audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
   RenderMusicTick();
+  cd_audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
   while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
     HostEvent e = script_[next_scripted_++].event;
     if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);

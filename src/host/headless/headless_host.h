@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cd/virtual_cd.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
@@ -61,6 +62,11 @@ class HeadlessHost : public Host {
   bool StartMusicCapture(const std::string& path, std::string& error) {
     return music_capture_.Start(path, FluidMusic::kRate, error);
   }
+  // The virtual CD drive, with its own virtual audio device, exists once a
+  // disc is inserted (--cd); otherwise there is no drive.
+  CdDrive& Cd() override;
+  VirtualCd& VirtualCdDrive() { return cd_; }
+  VirtualAudio& CdAudioDevice() { return cd_audio_; }
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
     return RenderTextLine(font, text_utf8, out);
   }
@@ -116,6 +122,8 @@ class HeadlessHost : public Host {
   WavCapture music_capture_;
   double music_carry_ = 0;
   void RenderMusicTick();
+  VirtualAudio cd_audio_;
+  VirtualCd cd_{cd_audio_};
   int pages_printed_ = 0;
 };
 
