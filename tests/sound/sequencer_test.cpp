@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "four_notes.h"
 #include "host/headless/headless_host.h"
 #include "interp/waits.h"
 #include "sound/sequencer.h"
@@ -17,17 +18,8 @@
 namespace arbor {
 namespace {
 
-// Four quarter notes at 480 ticks a quarter: two at 120 beats a minute,
-// two at 60 (3,000 ms, 1,920 ticks).
-const std::vector<std::uint8_t> kFourNotes = {
-    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 57,
-    0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xC0, 0,
-    0, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0,
-    0, 0x90, 64, 100, 0x83, 0x60, 0x80, 64, 0,
-    0, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,
-    0, 0x90, 67, 100, 0x83, 0x60, 0x80, 67, 0,
-    0, 0x90, 72, 100, 0x83, 0x60, 0x80, 72, 0,
-    0, 0xFF, 0x2F, 0};
+using test::kFourNotes;
+
 
 struct FakeMusic : MusicDevice {
   bool open_ok = true, play_ok = true;
