@@ -87,6 +87,11 @@ TEST_F(FluidDevice, SeeksBeforeAndWhilePlaying) {
 // A damaged file never gets here: the player checks every file it loads.
 TEST_F(FluidDevice, RefusesWhatItCannotPlay) {
   EXPECT_FALSE(music_.Open(dir_.Path() + "/missing.mid"));
+  std::vector<std::uint8_t> smpte = test::kFourNotes;
+  smpte[12] = 0xE7, smpte[13] = 0x28;  // 25 frames of 40 ticks
+  const std::string smpte_path = dir_.Path() + "/smpte.mid";
+  std::ofstream(smpte_path, std::ios::binary).write(reinterpret_cast<const char*>(smpte.data()), static_cast<std::streamsize>(smpte.size()));
+  EXPECT_FALSE(music_.Open(smpte_path));
   FluidMusic no_font(dir_.Path() + "/missing.sf2");
   EXPECT_FALSE(no_font.Open(path_));
   EXPECT_FALSE(no_font.Play());

@@ -84,6 +84,9 @@ bool FluidMusic::Open(const std::string& path) {
   if (!MakeSynth()) return false;
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> midi = MidiOf({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  // The library's player does not time SMPTE divisions: it would stop at
+  // once, and a repeating music would start again every tick.
+  if (midi.size() >= 14 && (static_cast<unsigned char>(midi[12]) & 0x80)) return false;
   fluid_player_t* player = new_fluid_player(synth_);
   if (!player || midi.empty() || fluid_player_add_mem(player, midi.data(), midi.size()) != FLUID_OK) {
     if (player) delete_fluid_player(player);
