@@ -154,13 +154,12 @@ void HeadlessHost::DestroyMainWindow() {
 // One tick of music: the synthesizer's clock is the samples it renders, so
 // it renders whether or not anybody records them.
 void HeadlessHost::RenderMusicTick() {
-  const double exact = FluidMusic::kRate * static_cast<double>(period_.count()) / 1000.0 + music_carry_;
-  const auto frames = static_cast<std::size_t>(exact);
-  music_carry_ = exact - static_cast<double>(frames);
+  const std::size_t frames =
+      VirtualAudio::FramesOf(FluidMusic::kRate, static_cast<std::uint32_t>(period_.count()), music_carry_);
   if (!music_.IsOpen()) return music_capture_.AppendSilence(frames);
-  std::vector<std::int16_t> stereo(2 * frames);
-  music_.Render(stereo.data(), static_cast<int>(frames));
-  music_capture_.Append(stereo.data(), frames);
+  music_buffer_.resize(2 * frames);
+  music_.Render(music_buffer_.data(), static_cast<int>(frames));
+  music_capture_.Append(music_buffer_.data(), frames);
 }
 
 bool HeadlessHost::PrintPicture(const PrintRequest& request) {

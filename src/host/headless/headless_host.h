@@ -121,6 +121,7 @@ class HeadlessHost : public Host {
   FluidMusic music_{kDefaultSoundfont};
   WavCapture music_capture_;
   double music_carry_ = 0;
+  std::vector<std::int16_t> music_buffer_;  // kept between ticks
   void RenderMusicTick();
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};

@@ -26,8 +26,6 @@ bool VirtualAudio::StartCapture(const std::string& path, std::string& error) {
   return capture_.Start(path, kCaptureRate, error);
 }
 
-// Whole frames of a tick; what is left over is carried into the next, so
-// that periods that do not divide the rate lose nothing.
 std::size_t VirtualAudio::FramesOf(std::int32_t rate, std::uint32_t period_ms, double& carry) {
   const double exact = static_cast<double>(rate) * period_ms / 1000.0 + carry;
   const double whole = static_cast<double>(static_cast<std::uint64_t>(exact));

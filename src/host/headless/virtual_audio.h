@@ -33,12 +33,14 @@ class VirtualAudio : public AudioSink {
   void Pause(bool paused) override { paused_ = paused; }
 
   bool IsOpen() const { return open_; }
+  // Whole frames of one tick at `rate`; the fraction left over is carried
+  // into the next, so that periods that do not divide the rate lose nothing.
+  static std::size_t FramesOf(std::int32_t rate, std::uint32_t period_ms, double& carry);
   std::size_t QueuedBytes() const { return queue_.size() - read_; }
 
  private:
   // The device's frames of this tick, converted to the recording's.
   void Record(const std::vector<std::int16_t>& stereo, std::size_t out_frames);
-  static std::size_t FramesOf(std::int32_t rate, std::uint32_t period_ms, double& carry);
 
   bool failing_ = false;
   bool open_ = false, paused_ = false;
