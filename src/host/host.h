@@ -12,6 +12,7 @@
 
 #include "host/audio.h"
 #include "host/cd.h"
+#include "host/controls.h"
 #include "host/music.h"
 
 namespace arbor {
@@ -30,6 +31,7 @@ struct HostEvent {
     MouseMove,
     FocusGained,
     Resize,        // the client area changed size (ClientWidth/ClientHeight)
+    Control,       // the user acted on a window control (`control`)
   };
   enum class Button { Left, Right };
   enum class Press { Down, Up, Double };
@@ -43,6 +45,7 @@ struct HostEvent {
   Button button = Button::Left;   // MouseButton
   Press press = Press::Down;      // MouseButton
   int x_px = 0, y_px = 0;         // MouseButton, MouseMove
+  ControlReport control;          // Control
 };
 
 // The states of the lock keys as the platform has them.
@@ -184,6 +187,11 @@ class Host {
   // The MIDI sequencer. Without one every open fails.
   virtual MusicDevice& Music() {
     static NoMusicDevice none;
+    return none;
+  }
+  // Window controls. Without them nothing can be created.
+  virtual arbor::Controls& Controls() {
+    static NoControls none;
     return none;
   }
   // The CD drive. Without one every open fails.
