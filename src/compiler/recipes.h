@@ -96,5 +96,8 @@ void RegisterWaveOutputRecipes(RecipeBook& book);
 void RegisterMusicRecipes(RecipeBook& book);
 void RegisterMusicFileRecipes(RecipeBook& book);
 void RegisterCdRecipes(RecipeBook& book);
+void RegisterWindowControlRecipes(RecipeBook& book);
+void RegisterControlStyleRecipes(RecipeBook& book);
+void RegisterControlListRecipes(RecipeBook& book);
 
 }  // namespace arbor

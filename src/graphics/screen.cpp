@@ -215,7 +215,7 @@ void BuildOutputRow(std::int32_t y, std::int32_t x1, std::int32_t x2) {
 void SendDirtyRect() {
   ScreenState& s = g_screen;
   Host* host = CurrentHost();
-  if (s.MinX >= s.MaxX || s.MinY >= s.MaxY || s.OutputWidth <= 0 || s.OutputHeight <= 0) return;
+  if (s.MinX >= s.MaxX || s.MinY >= s.MaxY || s.OutputWidth <= 0 || s.OutputHeight <= 0 || s.world_hidden) return;
   const OutputRect r = DirtyOutputRect();
   if (r.x1 >= r.x2 || r.y1 >= r.y2) return;
   for (std::int32_t y = r.y1; y < r.y2; ++y) BuildOutputRow(y, r.x1, r.x2);
@@ -343,7 +343,7 @@ void LayoutPictureArea() {
   s.OutputStride = (width + 3) & ~3;
   BuildScaleTables();
   // The window shows everything again: its margins and the whole picture.
-  host->ClearClient();
+  if (!s.world_hidden) host->ClearClient();
   WholeDirtyRect();
   if (s.window_ready) SendDirtyRect();
 }

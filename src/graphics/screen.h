@@ -57,6 +57,7 @@ struct ScreenState {
   SpriteClipRect SpriteClip;
 
   bool window_ready = false;  // refreshes wait for the window
+  bool world_hidden = false;  // the window shows its controls without the world
 
   void Reset() { *this = ScreenState{}; }
   bool HasBuffers() const { return BufferWidth > 0 && BufferHeight > 0; }

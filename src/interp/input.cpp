@@ -155,7 +155,8 @@ void HandleInput(const HostEvent& e) {
     case HostEvent::Type::FocusGained: FocusGained(); break;
     case HostEvent::Type::Tick:
     case HostEvent::Type::Close:
-    case HostEvent::Type::Resize: break;
+    case HostEvent::Type::Resize:
+    case HostEvent::Type::Control: break;
   }
 }
 
@@ -168,7 +169,7 @@ void UpdateMousePosition() {
   // The world's vertical axis grows upwards; one unit is 32 pixels of the
   // picture area before zooming.
   const ScreenState& s = g_screen;
-  if (s.window_ready && s.OutputHeight > 0) {
+  if (s.window_ready && s.OutputHeight > 0 && !s.world_hidden) {
     g_input.MouseX = (g_input.client_x - s.OffsetX) / s.ZoomFactor / 32.0;
     g_input.MouseY = (s.OffsetY + s.OutputHeight - g_input.client_y - 1) / s.ZoomFactor / 32.0;
   } else {

@@ -7,6 +7,7 @@
 #include "interp/input.h"
 #include "interp/run.h"
 #include "interp/window.h"
+#include "startup/subsystems.h"
 #include "system/host_files.h"
 
 #include <csignal>
@@ -75,6 +76,7 @@ void PumpMessages(bool wait) {
         break;
       default:
         HandleInput(event);
+        RunEventHandlers(event);
     }
   }
 }

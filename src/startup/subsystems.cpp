@@ -1,6 +1,7 @@
 #include "startup/subsystems.h"
 
 #include "compiler/recipes.h"
+#include "controls/control_windows.h"
 #include "graphics/picture_ops.h"
 #include "graphics/screen.h"
 #include "graphics/sprite_world.h"
@@ -20,6 +21,11 @@ struct Subsystem {
   const char* name;
   void (*register_recipes)(RecipeBook&);
   void (*reset)();
+};
+
+struct EventHandler {
+  const char* name;
+  void (*handle)(const HostEvent&);
 };
 
 struct Step {
@@ -51,6 +57,9 @@ constexpr Subsystem kSubsystems[] = {
     {"music files", RegisterMusicFileRecipes, NoReset},
     {"cd", RegisterCdRecipes, [] { g_cd.Reset(); }},
     {"window", nullptr, [] { g_window.Reset(); }},
+    {"window controls", RegisterWindowControlRecipes, [] { g_controls.Reset(); }},
+    {"control styles", RegisterControlStyleRecipes, NoReset},
+    {"control lists", RegisterControlListRecipes, NoReset},
 };
 
 void SpritesUnlessPaused() {
@@ -73,6 +82,12 @@ constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
     {"music", CloseMusic},
     {"cd", CloseCd},
+    {"window controls", CloseControls},
+};
+
+// Who sees each message after the input handler.
+constexpr EventHandler kEventHandlers[] = {
+    {"window controls", HandleControlEvent},
 };
 
 }  // namespace
@@ -88,6 +103,10 @@ void ResetSubsystems() {
 
 void RunTickWork() {
   for (const Step& step : kTickWork) step.run();
+}
+
+void RunEventHandlers(const HostEvent& event) {
+  for (const EventHandler& h : kEventHandlers) h.handle(event);
 }
 
 void RunTearDown() {

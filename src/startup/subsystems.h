@@ -7,12 +7,15 @@
 namespace arbor {
 
 struct RecipeBook;
+struct HostEvent;
 
 void RegisterAllRecipes(RecipeBook& book);
 // Every subsystem's state as at the start of a run.
 void ResetSubsystems();
 // Once per tick of the main window's timer.
 void RunTickWork();
+// Every message from the host, after the input handler.
+void RunEventHandlers(const HostEvent& event);
 // When the program ends, before the main window closes.
 void RunTearDown();
 
