@@ -67,9 +67,14 @@ void ClientInsets(const WindowRecord& r, std::int32_t& dx, std::int32_t& dy) {
   if (IsEditKind(r.kind) && (r.style & kHorizontalScroll)) dy += kScrollBarSize;
 }
 
+// The main window's record follows the host's window, except while a size
+// the program asked for is on its way there.
 void UpdateMainRecord() {
   WindowRecord& r = g_controls.table[0];
   Host* host = CurrentHost();
+  if (host && host->ClientWidth() == r.width && host->ClientHeight() == r.height)
+    g_controls.main_size_requested = false;
+  if (g_controls.main_size_requested) return;
   r.client_width = r.width = host ? host->ClientWidth() : 0;
   r.client_height = r.height = host ? host->ClientHeight() : 0;
 }
@@ -300,7 +305,11 @@ void PlaceRecord(std::int32_t index) {
   r.client_width = std::max(r.width - dx, 0);
   r.client_height = std::max(r.height - dy, 0);
   if (index == 0) {
-    if (Host* host = CurrentHost()) host->SetClientSize(std::max(r.width, 1), std::max(r.height, 1));
+    r.client_width = r.width;
+    r.client_height = r.height;
+    Host* host = CurrentHost();
+    if (host) host->SetClientSize(std::max(r.width, 1), std::max(r.height, 1));
+    g_controls.main_size_requested = host != nullptr;
     return;
   }
   if (r.handle != 0) HostControls().Place(r.handle, r.x, r.y, r.width, r.height);
@@ -400,6 +409,7 @@ void HandleControlReport(const ControlReport& report) {
 
 void HandleControlEvent(const HostEvent& event) {
   if (event.type == HostEvent::Type::Control) HandleControlReport(event.control);
+  if (event.type == HostEvent::Type::Resize) g_controls.main_size_requested = false;
 }
 
 void CloseControls() {

@@ -80,6 +80,7 @@ struct ControlsState {
   std::int32_t current_control = -1;
   std::int32_t focus_window = 0;
   std::int32_t focus_control = -1;
+  bool main_size_requested = false;  // until the host's window has taken it
   bool world_shown = false;  // the world stays visible while the main window holds controls
   std::uint32_t charset = 1;  // of every control font; 1: the default set
   Text serif_fixed_face = Text("Impact");

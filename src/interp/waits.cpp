@@ -73,6 +73,7 @@ void PumpMessages(bool wait) {
         return;
       case HostEvent::Type::Resize:
         LayoutPictureArea();
+        RunEventHandlers(event);
         break;
       default:
         HandleInput(event);
