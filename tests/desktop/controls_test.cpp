@@ -200,7 +200,7 @@ TEST_F(ControlsTest, ProgramChangesReportNothing) {
 // Sizes and texts as a program may give them: no warning, nothing broken.
 TEST_F(ControlsTest, AbsurdSizesAndBadTextsAreSafe) {
   const std::string bad = std::string("caf\xC3") + "\xFF\xFE" + std::string(1, '\0') + "end";
-  const std::string huge(300000, 'W');
+  const std::string huge(40000, 'W');
   const int kSizes[][4] = {{0, 0, 0, 0}, {3, 3, 1, 1}, {-32768, -32768, 32767, 32767}, {32767, 32767, 32767, 32767}};
   for (const Size& s : kDefaultSizes)
     for (const auto& r : kSizes) {

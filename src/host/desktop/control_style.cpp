@@ -10,10 +10,11 @@ namespace {
 // time grows with it.
 constexpr std::size_t kLongestText = 1 << 20;
 
-// Small paddings and no minimum sizes beyond what the parts need, so that
+// The dialog font's size, small paddings and no minimum sizes beyond what the parts need, so that
 // an 80 x 24 button, a 128 x 21 edit or a 128 x 16 check box keep the size
 // programs give them.
 constexpr const char* kCompactCss = R"css(
+#arbor-controls { font-size: 12px; }
 #arbor-controls button, #arbor-controls entry, #arbor-controls combobox button {
   min-height: 0; min-width: 0; padding: 0 3px;
 }
@@ -26,7 +27,6 @@ constexpr const char* kCompactCss = R"css(
 #arbor-controls scale { min-height: 0; min-width: 0; padding: 4px; }
 #arbor-controls scale slider { min-width: 14px; min-height: 14px; margin: -6px; }
 #arbor-controls progressbar trough, #arbor-controls progressbar progress { min-height: 0; min-width: 0; }
-#arbor-controls progressbar.horizontal trough { min-height: 100%; }
 #arbor-controls scrollbar slider { min-width: 6px; min-height: 6px; }
 #arbor-controls frame > label { padding: 0; }
 )css";

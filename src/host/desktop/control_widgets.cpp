@@ -74,7 +74,6 @@ GtkWidget* Label(TextAlign align) {
   gtk_label_set_justify(GTK_LABEL(label), align == TextAlign::Left     ? GTK_JUSTIFY_LEFT
                                           : align == TextAlign::Centre ? GTK_JUSTIFY_CENTER
                                                                        : GTK_JUSTIFY_RIGHT);
-  gtk_widget_set_valign(label, GTK_ALIGN_START);
   return label;
 }
 
