@@ -264,6 +264,34 @@ TEST_F(ControlsTest, FontsAndColoursOutliveTheirDeletion) {
   Reports();
 }
 
+// The program sees the key, and the edit with the focus types it.
+TEST_F(ControlsTest, KeysReachTheFocusedEditAndTheProgram) {
+  const std::uint32_t edit = Make(K::Edit, 0, 0, 128, 21);
+  GtkWidget* window = gtk_widget_get_toplevel(controls_->Widget(edit));
+  gtk_window_present(GTK_WINDOW(window));
+  controls_->Focus(edit);
+  Reports();
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_a,
+                                                &keys, &count));
+  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  e->key.send_event = TRUE;
+  e->key.keyval = GDK_KEY_a;
+  e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gdk_event_put(e);
+  gdk_event_free(e);
+  bool key_seen = false;
+  HostEvent event;
+  for (int i = 0; i < 50 && !key_seen; ++i, g_usleep(5000))
+    while (host_.NextEvent(event, false)) key_seen |= event.type == HostEvent::Type::KeyDown;
+  EXPECT_TRUE(key_seen);
+  EXPECT_EQ(controls_->Text(edit), "a");
+}
+
 TEST_F(ControlsTest, FontFamiliesAreSortedAndHaveTheLiberationFaces) {
   const auto families = controls_->FontFamilies();
   EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
