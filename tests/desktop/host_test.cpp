@@ -30,7 +30,7 @@ class DesktopHostTest : public ::testing::Test {
     g_list_free(windows);
     ASSERT_NE(window_, nullptr);
     GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window_))));
-    area_ = GTK_WIDGET(children->data);  // the world, above the status bar
+    area_ = gtk_bin_get_child(GTK_BIN(children->data));  // the world under the controls, above the status bar
     status_ = GTK_WIDGET(g_list_last(children)->data);
     g_list_free(children);
     keymap_ = gdk_keymap_get_for_display(gdk_display_get_default());

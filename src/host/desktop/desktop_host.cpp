@@ -1,6 +1,7 @@
 #include "host/desktop/desktop_host.h"
 
 #include "host/desktop/file_chooser.h"
+#include "host/desktop/gtk_controls.h"
 #include "host/desktop/print_dialog.h"
 #include "host/fonts/text_render.h"
 
@@ -72,6 +73,12 @@ struct DesktopHost::Impl {
   bool destroying = false;
 
   std::deque<HostEvent> queue;
+  GtkControls controls{[this](const ControlReport& report) {
+    HostEvent e;
+    e.type = HostEvent::Type::Control;
+    e.control = report;
+    queue.push_back(e);
+  }};
 
   GSource* timer = nullptr;  // wakes a blocked wait at the tick deadline
   bool ticking = false;
@@ -212,7 +219,9 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 void OnDestroy(GtkWidget*, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (impl->destroying) return;
-  // Destroyed from outside: for the program that is a close.
+  // Destroyed from outside: for the program that is a close. The controls
+  // still exist here (the window's children go after this handler).
+  impl->controls.Detach();
   impl->window = impl->area = impl->status = nullptr;
   impl->covering = false;
   HostEvent e;
@@ -251,7 +260,9 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (event->type == GDK_KEY_PRESS && event->keyval == GDK_KEY_F12) SaveScreenshot(impl->picture);
   impl->KeyEvent(event);
-  return TRUE;  // no toolkit key handling (focus moves, mnemonics) on the world
+  // A control with the focus gets the key too (typing in an edit); the
+  // world gets no toolkit key handling (focus moves, mnemonics).
+  return impl->controls.HasFocus(GTK_WINDOW(impl->window)) ? FALSE : TRUE;
 }
 
 void OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
@@ -340,7 +351,10 @@ void OnSize(GtkWidget*, GdkRectangle* allocation, gpointer data) {
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  if (impl->picture) {
+  std::uint32_t face = 0;
+  if (impl->controls.FaceShown(face)) {
+    cairo_set_source_rgb(cr, (face >> 16 & 255) / 255.0, (face >> 8 & 255) / 255.0, (face & 255) / 255.0);
+  } else if (impl->picture) {
     cairo_set_source_surface(cr, impl->picture, 0, 0);
   } else {
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -430,6 +444,7 @@ void DesktopHost::Impl::Characters(GdkEventKey* key, guint base_keyval) {
 
 void DesktopHost::Impl::Destroy() {
   const bool had_window = window != nullptr;
+  controls.Detach();
   if (window) {
     destroying = true;
     gtk_widget_destroy(window);
@@ -462,6 +477,8 @@ DesktopHost::~DesktopHost() {
 
 bool DesktopHost::DisplayAvailable() { return Toolkit(); }
 
+arbor::Controls& DesktopHost::Controls() { return impl_->controls; }
+
 std::string DesktopHost::LibraryVersions() {
   return "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
          std::to_string(gtk_get_micro_version()) + ", cairo " + cairo_version_string() + ", Pango " +
@@ -484,7 +501,11 @@ bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   gtk_widget_add_events(m.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   m.status = gtk_statusbar_new();
-  gtk_box_pack_start(GTK_BOX(box), m.area, TRUE, TRUE, 0);
+  // Controls stand in a layer over the world's picture.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), m.area);
+  m.controls.Attach(GTK_OVERLAY(overlay), m.area);
+  gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(box), m.status, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(m.window), box);
   gtk_widget_set_no_show_all(m.status, TRUE);  // shown only with a text

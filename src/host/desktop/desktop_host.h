@@ -67,6 +67,8 @@ class DesktopHost : public Host {
     return Host::Cd();
   }
   VirtualCd& VirtualCdDrive() { return cd_; }
+  // Window controls: GTK widgets over the picture area.
+  arbor::Controls& Controls() override;
   SdlAudio& CdSoundDevice() { return cd_audio_; }
 
   struct Impl;
