@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include "host/fonts/font_families.h"
+
 #include "host/headless/print_pdf.h"
 
 #include <algorithm>
@@ -16,6 +18,10 @@ HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> 
   for (ScriptedEvent& e : script_)
     if (e.dialog) dialog_answers_.push_back(e);
   std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog; });
+  // A face shown instead of the world covers the whole client area.
+  controls_.SetFaceListener([this](std::uint32_t face_rgb) { std::fill(client_.begin(), client_.end(), face_rgb); });
+  // The same fonts as the desktop: the system's, through Pango.
+  controls_.SetFontFamilySource(&InstalledFontFamilies);
 }
 
 bool HeadlessHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
@@ -85,21 +91,35 @@ void HeadlessHost::NextTick() {
   audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
   RenderMusicTick();
   cd_audio_.PlayTick(static_cast<std::uint32_t>(period_.count()));
-  while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_) {
-    HostEvent e = script_[next_scripted_++].event;
-    if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);
-    if (e.type == HostEvent::Type::MouseMove) {
-      pointer_x_ = e.x_px;
-      pointer_y_ = e.y_px;
-    }
-    queue_.push_back(e);
-  }
+  while (next_scripted_ < script_.size() && script_[next_scripted_].tick <= ticks_)
+    QueueScripted(script_[next_scripted_++]);
   queue_.push_back(HostEvent{});  // the tick
   if (tick_limit_ != 0 && ticks_ == tick_limit_) {
     HostEvent close;
     close.type = HostEvent::Type::Close;
     queue_.push_back(close);
   }
+}
+
+// A control line acts on the controls now; what they report joins the queue
+// in the script's order.
+void HeadlessHost::QueueScripted(const ScriptedEvent& scripted) {
+  if (scripted.control) {
+    for (const ControlReport& report : controls_.Act(scripted.action)) {
+      HostEvent e;
+      e.type = HostEvent::Type::Control;
+      e.control = report;
+      queue_.push_back(e);
+    }
+    return;
+  }
+  const HostEvent& e = scripted.event;
+  if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);
+  if (e.type == HostEvent::Type::MouseMove) {
+    pointer_x_ = e.x_px;
+    pointer_y_ = e.y_px;
+  }
+  queue_.push_back(e);
 }
 
 bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
@@ -125,7 +145,9 @@ bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {
 void HeadlessHost::ResizeClient(int width, int height) {
   width_ = std::clamp(width, 1, 16384);
   height_ = std::clamp(height, 1, 16384);
-  client_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  // A window showing its face shows it also where it grew.
+  const bool face = controls_.ControlMode() && !controls_.WorldShown();
+  client_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), face ? controls_.Face() : 0u);
 }
 
 void HeadlessHost::ClearClient() { std::fill(client_.begin(), client_.end(), 0u); }

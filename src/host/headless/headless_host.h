@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/cd/virtual_cd.h"
+#include "host/headless/control_model.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
@@ -67,6 +68,9 @@ class HeadlessHost : public Host {
   CdDrive& Cd() override;
   VirtualCd& VirtualCdDrive() { return cd_; }
   VirtualAudio& CdAudioDevice() { return cd_audio_; }
+  // Window controls as widget state; the script's control lines act on them.
+  arbor::Controls& Controls() override { return controls_; }
+  const ControlModel& ControlState() const { return controls_; }
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override {
     return RenderTextLine(font, text_utf8, out);
   }
@@ -80,6 +84,8 @@ class HeadlessHost : public Host {
   void SetScreenshotPath(std::string path) { screenshot_path_ = std::move(path); }
   bool WriteScreenshot(const std::string& path, std::string& error) const;
   const std::vector<std::uint32_t>& ClientPixels() const { return client_; }
+  // The client area with the controls drawn over it, as the screenshot has it.
+  std::vector<std::uint32_t> ScreenPixels() const;
   int PictureUpdates() const { return picture_updates_; }  // ShowPixels calls so far
 
   // For tests.
@@ -90,6 +96,7 @@ class HeadlessHost : public Host {
 
  private:
   void NextTick();
+  void QueueScripted(const ScriptedEvent& scripted);
   void ResizeClient(int width, int height);
   bool ClockTickDue();
 
@@ -126,6 +133,7 @@ class HeadlessHost : public Host {
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   int pages_printed_ = 0;
+  ControlModel controls_;
 };
 
 }  // namespace arbor

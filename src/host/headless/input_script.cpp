@@ -1,5 +1,8 @@
 #include "host/headless/input_script.h"
 
+#include "host/headless/control_line.h"
+#include "host/headless/script_utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <sstream>
@@ -10,24 +13,6 @@ namespace {
 bool Number(const std::string& word, std::uint64_t& out) {
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && ptr == word.data() + word.size();
-}
-
-// The code points of a UTF-8 text; false when it is not UTF-8.
-bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((n >> 6) != 2) return false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
 }
 
 bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std::string& message) {
@@ -109,6 +94,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     if (!answer.cancel) answer.path = rest;
     events.push_back(std::move(answer));
     return true;
+  } else if (what == "control") {
+    std::string rest;
+    std::getline(in, rest);
+    ScriptedEvent scripted{tick, e};
+    scripted.control = true;
+    if (!ParseControlLine(rest, scripted.action, message)) return false;
+    events.push_back(std::move(scripted));
+    return true;
   } else {
     return message = "unknown event '" + what + "'", false;
   }
@@ -122,7 +115,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events,
   std::istringstream in{std::string(text)};
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::size_t hash = line.find('#');
+    std::size_t hash = ScriptCommentStart(line);
     std::string content = line.substr(0, hash);
     if (content.find_first_not_of(" \t\r") == std::string::npos) continue;
     if (!content.empty() && content.back() == '\r') content.pop_back();

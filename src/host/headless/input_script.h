@@ -12,8 +12,22 @@
 //   TICK dialog PATH     the answer to a file dialog: the file PATH (the rest
 //                        of the line; relative to the working directory)
 //   TICK dialog cancel   the answer to a file dialog: cancelled
+//   TICK control N click          the user clicks the window control with id N
+//   TICK control N double         double-clicks it
+//   TICK control N text "TEXT"    replaces its text (escapes \" \\ \n \r \t; a
+//                                 '#' inside the quotes is text)
+//   TICK control N select K       selects item K (-1: none)
+//   TICK control N check 0|1|2    clicks it into that state
+//   TICK control N scroll TYPE [POS]
+//                                 scrolls it: TYPE lineup (or left), linedown (or
+//                                 right), pageup, pagedown, top, bottom, endscroll,
+//                                 or thumbposition POS, thumbtrack POS
+//   TICK control N focus          gives it the focus
 // A file dialog takes the first answer not yet used if its tick has come;
-// otherwise (or when there is none left) the dialog is cancelled.
+// otherwise (or when there is none left) the dialog is cancelled. A control
+// line acts on the newest live control with id N (0 to 2147483647); on no
+// control, a hidden or disabled one, or one that cannot take the action, it
+// does nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/headless/control_action.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -32,6 +47,9 @@ struct ScriptedEvent {
   bool dialog = false;
   bool cancel = false;
   std::string path;
+  // A user's action on a window control rather than an event.
+  bool control = false;
+  ControlAction action;
 };
 
 // Parses a script; false with "line N: message" on an error.
