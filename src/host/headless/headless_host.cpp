@@ -1,7 +1,6 @@
 #include "host/headless/headless_host.h"
 
 #include "host/fonts/font_families.h"
-
 #include "host/headless/print_pdf.h"
 
 #include <algorithm>
