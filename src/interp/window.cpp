@@ -80,6 +80,7 @@ bool MainRun() {
     host->StopTicks();
     host->DestroyMainWindow();
   }
+  RunTearDownAfterWindow();
   return true;
 }
 

@@ -82,6 +82,10 @@ constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
     {"music", CloseMusic},
     {"cd", CloseCd},
+};
+
+// After the main window has closed, with the controls in it.
+constexpr Step kAfterWindow[] = {
     {"window controls", CloseControls},
 };
 
@@ -111,6 +115,10 @@ void RunEventHandlers(const HostEvent& event) {
 
 void RunTearDown() {
   for (const Step& step : kTearDown) step.run();
+}
+
+void RunTearDownAfterWindow() {
+  for (const Step& step : kAfterWindow) step.run();
 }
 
 }  // namespace arbor

@@ -18,5 +18,7 @@ void RunTickWork();
 void RunEventHandlers(const HostEvent& event);
 // When the program ends, before the main window closes.
 void RunTearDown();
+// When the main window has closed.
+void RunTearDownAfterWindow();
 
 }  // namespace arbor
