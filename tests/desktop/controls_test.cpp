@@ -218,6 +218,18 @@ TEST_F(ControlsTest, AbsurdSizesAndBadTextsAreSafe) {
   Reports();
 }
 
+// What the program writes into a control, it reads back: captions of
+// every button kind, labels, frames and edits.
+TEST_F(ControlsTest, TextsComeBackAsSet) {
+  const K kinds[] = {K::PushButton, K::DefaultButton, K::CheckBox, K::ToggleButton, K::ThreeState, K::Radio,
+                     K::RadioGroup, K::Edit, K::Memo, K::GroupBox, K::EditCombo, K::Label, K::RichEdit};
+  for (K kind : kinds) {
+    const std::uint32_t h = Make(kind, 0, 0, 128, 40);
+    controls_->SetText(h, "Grüße\nzwei");
+    EXPECT_EQ(controls_->Text(h), "Grüße\nzwei") << static_cast<int>(kind);
+  }
+}
+
 TEST_F(ControlsTest, UnknownHandlesAreIgnored) {
   const std::uint32_t h = Make(K::Edit, 0, 0, 128, 21);
   controls_->Destroy(h);

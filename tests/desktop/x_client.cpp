@@ -122,6 +122,34 @@ void XClient::Resize(WindowId w, int width, int height) const {
   XSync(D(display_), False);
 }
 
+std::vector<std::uint8_t> XClient::Capture(WindowId w, int x, int y, int width, int height) const {
+  std::vector<std::uint8_t> rgb;
+  XImage* image = XGetImage(D(display_), w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (!image) return rgb;
+  rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+      rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(pixel));
+    }
+  XDestroyImage(image);
+  return rgb;
+}
+
+void XClient::Click(WindowId w, int x, int y) const {
+  Display* d = D(display_);
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(d, -1, root_x, root_y, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 30);
+  XSync(d, False);
+}
+
 std::uint32_t XClient::PixelAt(WindowId w, int x, int y) const {
   XImage* image = XGetImage(D(display_), w, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 0xFFFFFFFFu;

@@ -31,6 +31,11 @@ class XClient {
   // (what the screen shows there).
   void Size(WindowId w, int& width, int& height) const;
   std::uint32_t PixelAt(WindowId w, int x, int y) const;
+  // What the screen shows of the window's rectangle, as RGB rows from the
+  // top (width x height x 3); empty when it cannot be read.
+  std::vector<std::uint8_t> Capture(WindowId w, int x, int y, int width, int height) const;
+  // A left click at a point of the window, through the pointer.
+  void Click(WindowId w, int x, int y) const;
   // What the user does by dragging the window's border.
   void Resize(WindowId w, int width, int height) const;
   // What a window manager sends when the user clicks the close button.

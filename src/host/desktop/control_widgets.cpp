@@ -83,7 +83,7 @@ GtkWidget* Label(TextAlign align) {
 GtkWidget* Radio(ControlRecord& r) {
   r.partner = gtk_radio_button_new(nullptr);
   g_object_ref_sink(r.partner);
-  r.main = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(r.partner));
+  r.main = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(r.partner), "");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(r.partner), TRUE);
   return r.main;
 }

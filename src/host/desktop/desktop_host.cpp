@@ -336,6 +336,14 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   return FALSE;
 }
 
+// The controls' layer passes on what happens where no control is.
+gboolean OnLayerButton(GtkWidget* w, GdkEventButton* event, gpointer data) {
+  return static_cast<Impl*>(data)->controls.OnLayer(event->window) ? OnButton(w, event, data) : FALSE;
+}
+gboolean OnLayerMotion(GtkWidget* w, GdkEventMotion* event, gpointer data) {
+  return static_cast<Impl*>(data)->controls.OnLayer(event->window) ? OnMotion(w, event, data) : FALSE;
+}
+
 void OnSize(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (impl->picture && allocation->width == impl->width && allocation->height == impl->height) return;
@@ -518,6 +526,9 @@ bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   g_signal_connect(m.window, "focus-in-event", G_CALLBACK(OnFocusIn), self);
   g_signal_connect(m.window, "focus-out-event", G_CALLBACK(OnFocusOut), self);
   g_signal_connect(m.window, "window-state-event", G_CALLBACK(OnWindowState), self);
+  g_signal_connect(m.controls.Layer(), "button-press-event", G_CALLBACK(OnLayerButton), self);
+  g_signal_connect(m.controls.Layer(), "button-release-event", G_CALLBACK(OnLayerButton), self);
+  g_signal_connect(m.controls.Layer(), "motion-notify-event", G_CALLBACK(OnLayerMotion), self);
   g_signal_connect(m.area, "button-press-event", G_CALLBACK(OnButton), self);
   g_signal_connect(m.area, "button-release-event", G_CALLBACK(OnButton), self);
   g_signal_connect(m.area, "motion-notify-event", G_CALLBACK(OnMotion), self);

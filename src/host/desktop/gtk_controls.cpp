@@ -14,11 +14,10 @@ namespace {
 
 constexpr std::int32_t kLargestSide = 32767;
 
-// Clicks on the layer's empty parts, and on a group box, fall through to
-// the world below.
+// Clicks on a group box, which has no child windows to lose them, fall
+// through to the layer and so to the world.
 void PassThrough(GtkWidget* widget, gpointer) {
   if (GdkWindow* w = gtk_widget_get_window(widget)) gdk_window_set_pass_through(w, TRUE);
-  if (GTK_IS_LAYOUT(widget)) gdk_window_set_pass_through(gtk_layout_get_bin_window(GTK_LAYOUT(widget)), TRUE);
 }
 
 int Side(std::int32_t size) { return std::clamp(size, 0, kLargestSide); }
@@ -38,10 +37,17 @@ void GtkControls::Attach(GtkOverlay* overlay, GtkWidget* area) {
   layer_ = gtk_layout_new(nullptr, nullptr);
   gtk_widget_set_name(layer_, kControlLayerName);
   InstallCompactStyle(gtk_widget_get_screen(GTK_WIDGET(overlay)));
-  g_signal_connect_after(layer_, "realize", G_CALLBACK(PassThrough), nullptr);
+  // The layer takes the pointer where no control is and hands it to the
+  // world (DesktopHost): a pass-through layer would keep clicks from its
+  // controls as well.
+  gtk_widget_add_events(layer_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   gtk_overlay_add_overlay(overlay, layer_);
-  gtk_overlay_set_overlay_pass_through(overlay, layer_, TRUE);
   gtk_widget_show(layer_);
+}
+
+bool GtkControls::OnLayer(GdkWindow* window) const {
+  return layer_ && window && window == gtk_layout_get_bin_window(GTK_LAYOUT(layer_));
 }
 
 void GtkControls::Detach() {
@@ -97,7 +103,7 @@ std::uint32_t GtkControls::Create(const ControlSpec& spec) {
   if (!BuildControl(*record, spec)) return 0;
   ControlRecord& r = *record;
   r.handle = next_handle_++;
-  if (r.kind == ControlKind::GroupBox || r.kind == ControlKind::ListCombo || r.kind == ControlKind::EditCombo)
+  if (r.kind == ControlKind::GroupBox)
     g_signal_connect_after(r.outer, "realize", G_CALLBACK(PassThrough), nullptr);
   if (r.kind == ControlKind::PictureControl)
     g_signal_connect(r.main, "draw", G_CALLBACK(DrawControlPicture), &r);

@@ -56,6 +56,11 @@ class GtkControls : public Controls {
   std::int32_t Position(std::uint32_t handle) override;
   std::vector<std::string> FontFamilies() override;
 
+  // The layer over the picture area, whose own pointer events are the world's.
+  GtkWidget* Layer() const { return layer_; }
+  // Whether a pointer event happened on the layer itself, not on a control.
+  bool OnLayer(GdkWindow* window) const;
+
  private:
   ControlRecord* Find(std::uint32_t handle) const;
   void Release(ControlRecord& record);

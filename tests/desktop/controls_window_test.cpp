@@ -1,0 +1,164 @@
+// Window controls end to end: `arbor run` on the desktop with programs that
+// make controls, a real pointer clicking them, and the form example as the
+// screen shows it.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "arbor_process.h"
+
+namespace arbor {
+namespace {
+
+using test::Arbor;
+using test::WaitUntil;
+using test::WriteSource;
+
+// A button in a 300 x 200 window, waited for until it is clicked; then its
+// event is read a second time.
+constexpr const char* kClickMe = R"(global
+  NumberVariable button = 0
+
+function Click
+  do
+    ConsoleMode
+      True
+    SelectControl
+      0
+    ClientWidth
+      9.375
+    ClientHeight
+      6.25
+    NumberVariable button
+      NewButton
+    ControlText
+      "Press"
+    ConsoleWrite
+      Concat
+        "at "
+        NumToText
+          ControlX
+        " "
+        NumToText
+          ControlY
+        "\n"
+    WhileLoop
+      WhileCondition
+        Not
+          ControlEvent
+      LoopBody
+        WaitCommand
+          1
+    ConsoleWrite
+      "clicked\n"
+    IfElse
+      IfCondition
+        ControlEvent
+      ThenBranch
+        ConsoleWrite
+          "again\n"
+      ElseBranch
+        ConsoleWrite
+          "once\n"
+    ControlWidth
+      2.5
+    ConsoleWrite
+      Concat
+        NumToText
+          ControlWidth
+        "\n"
+)";
+
+TEST(DesktopControls, AClickedButtonReportsOneEvent) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  Arbor arbor(dir, {"run", WriteSource(dir, "click.arb", kClickMe)});
+  const test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  int width = 0, height = 0;
+  WaitUntil([&] { return x.Size(w, width, height), width == 300 && height == 200; });
+  ASSERT_EQ(width, 300);
+  // The button stands at (110, 88), 80 x 24: the middle is not the face.
+  WaitUntil([&] { return arbor.Out().find("at ") != std::string::npos; });
+  for (int tries = 0; tries < 200 && !arbor.Wait(std::chrono::milliseconds(100)); ++tries) x.Click(w, 150, 100);
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+  EXPECT_EQ(arbor.Out(), "at 3.4375 2.75\nclicked\nonce\n2.5\n");
+}
+
+// Decoded pixels of a PNG as RGB rows, with the size.
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  if (!pixbuf) return false;
+  width = gdk_pixbuf_get_width(pixbuf);
+  height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  rgb.clear();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) rgb.push_back(pixels[y * stride + x * channels + c]);
+  g_object_unref(pixbuf);
+  return true;
+}
+
+void WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
+                                               nullptr, nullptr);
+  gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+}
+
+// Pixels that differ by more than a little in any channel.
+int DifferentPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[i + c] - b[i + c]));
+    count += most > 48;
+  }
+  return count;
+}
+
+// The form as the screen shows it matches the reference kept beside the
+// example; font rendering may move a few pixels, no more. With
+// ARBOR_UPDATE_GOLDEN=1 the reference is written anew (look at it first).
+TEST(DesktopControls, TheFormLooksAsItsReference) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  const std::string form = std::string(ARBOR_SOURCE_DIR) + "/examples/form";
+  Arbor arbor(dir, {"run", form + "/form.arb"});
+  const test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  constexpr int kWidth = 384, kHeight = 288;
+  int width = 0, height = 0;
+  WaitUntil([&] { return x.Size(w, width, height), width == kWidth && height == kHeight; });
+  ASSERT_EQ(width, kWidth);
+  // Settled: two captures a moment apart are the same.
+  std::vector<std::uint8_t> shown, before;
+  WaitUntil([&] {
+    before = shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shown = x.Capture(w, 0, 0, kWidth, kHeight);
+    return !shown.empty() && shown == before;
+  });
+  x.RequestClose(w);
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+  const std::string reference = form + "/form-screen.png";
+  const char* update = std::getenv("ARBOR_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") WritePng(reference, kWidth, kHeight, shown);
+  int ref_width = 0, ref_height = 0;
+  std::vector<std::uint8_t> expected;
+  ASSERT_TRUE(ReadPng(reference, ref_width, ref_height, expected)) << reference;
+  ASSERT_EQ(ref_width, kWidth);
+  ASSERT_EQ(ref_height, kHeight);
+  const int differ = DifferentPixels(shown, expected);
+  const std::string produced = std::filesystem::temp_directory_path() / "arbor-form-screen.png";
+  if (differ > kWidth * kHeight / 100) WritePng(produced, kWidth, kHeight, shown);
+  EXPECT_LE(differ, kWidth * kHeight / 100) << "the form differs from " << reference << "; it was written to "
+                                            << produced;
+}
+
+}  // namespace
+}  // namespace arbor
