@@ -169,9 +169,10 @@ void HandleScroll(std::int32_t index, const ControlReport& report) {
   if (r.kind != ControlKind::ScrollBar && r.kind != ControlKind::ScrollBarVert) return;
   const std::int32_t current = static_cast<std::int32_t>(std::lround(r.position * r.range));
   const std::int32_t target = ScrollBarTarget(r.range, r.page, current, report.scroll, report.value);
+  // The bar shows where the rules put it, whatever the toolkit proposed.
+  HostControls().SetPosition(r.handle, target);
   if (target == current) return;
   r.position = static_cast<double>(target) / (r.range == 0 ? 1 : r.range);
-  HostControls().SetPosition(r.handle, target);
   SetEventFlags(index);
 }
 
