@@ -87,7 +87,14 @@ enum class ControlSignal : std::uint8_t {
   FocusIn,
   FocusOut,
   Scroll,            // trackbar or scroll bar; value: the position the user moved to
+  CloseRequested,    // the user asked a dialog window to close (it stays open)
+  FindNext,          // the find dialog: search for `text`; value: kFindMatchCase | kFindWholeWord
+  FindOptions,       // the find dialog's options changed; value as for FindNext
+  FindClosed,        // the find dialog went away
 };
+
+inline constexpr std::int32_t kFindMatchCase = 4;
+inline constexpr std::int32_t kFindWholeWord = 2;
 
 // The scroll actions of a scroll bar or trackbar, numbered as on Windows.
 enum class ScrollType : std::uint8_t {
@@ -109,6 +116,43 @@ struct ControlReport {
   ControlSignal signal = ControlSignal::Clicked;
   std::int32_t value = 0;
   ScrollType scroll = ScrollType::EndScroll;
+  std::string text;  // FindNext: the text to find, UTF-8
+};
+
+// A dialog window to make: a top-level window of the player's, over its
+// parent, which the core disables while it is open. Positions are pixels
+// from the top-left corner of the main window's client area; the size is
+// the client area's.
+struct WindowSpec {
+  std::int32_t id = 0;       // the record's index
+  std::uint32_t parent = 0;  // 0: the main window
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  std::string caption_utf8;
+};
+
+// A dialog window's frame: a sizing border and the caption's buttons.
+struct WindowFrame {
+  bool resizable = false;
+  bool minimise_box = false;
+  bool maximise_box = false;
+  bool close_box = true;
+};
+
+// One stretch of a rich edit's text with its looks; positions count
+// characters (code points) of the text, end exclusive.
+struct TextRun {
+  std::int32_t start = 0, end = 0;
+  bool bold = false, italic = false, underline = false;
+  std::int32_t height_px = 0;  // 0: the control's font
+  bool coloured = false;
+  std::uint32_t rgb = 0;       // 0x00RRGGBB
+};
+
+// What the find dialog starts with.
+struct FindRequest {
+  std::string text_utf8;
+  bool match_case = false;
+  bool whole_word = false;
 };
 
 // An image for an icon button, an icon or a picture control: 0xAARRGGBB,
@@ -170,6 +214,44 @@ class Controls {
 
   // The names of the font families the platform has, sorted.
   virtual std::vector<std::string> FontFamilies() = 0;
+
+  // Dialog windows. Destroy and SetText serve them as well; Place moves and
+  // sizes one (client size). Window 0 is the main window wherever a window
+  // handle is taken.
+  virtual std::uint32_t CreateWindow(const WindowSpec& spec) { return 0; }
+  virtual void SetWindowEnabled(std::uint32_t window, bool enabled) {}
+  virtual void SetWindowFrame(std::uint32_t window, const WindowFrame& frame) {}
+  virtual void SetWindowTopmost(std::uint32_t window, bool topmost) {}
+  // Maximised and minimised: set, and what the window is now.
+  virtual void SetWindowMaximised(std::uint32_t window, bool on) {}
+  virtual void SetWindowMinimised(std::uint32_t window, bool on) {}
+  virtual bool WindowMaximised(std::uint32_t window) { return false; }
+  virtual bool WindowMinimised(std::uint32_t window) { return false; }
+  virtual void SetWindowIcon(std::uint32_t window, const ControlImage& icon) {}
+
+  // Keys. While the player has controls, the host holds back the keys the
+  // player moves the focus with (Tab, Enter, Escape, the arrows, Ctrl+F,
+  // F3): their KeyDown events carry a `key_serial`, and the widget with the
+  // focus gets such a key only when the core gives it back here.
+  virtual void ReplayKey(std::uint32_t key_serial) {}
+
+  // Edits: the selection in characters of the text as Text() gives it
+  // ("\n" one character), start <= end; the caret is at `end`.
+  virtual void Selection(std::uint32_t handle, std::int32_t& start, std::int32_t& end) { start = end = 0; }
+  virtual void SetSelection(std::uint32_t handle, std::int32_t start, std::int32_t end) {}
+  virtual void ScrollToSelection(std::uint32_t handle) {}
+  // Rich edits: the text with its runs (reports nothing).
+  virtual void SetRichText(std::uint32_t handle, const std::string& utf8, const std::vector<TextRun>& runs) {}
+
+  // Lists: more than appending.
+  virtual void InsertItem(std::uint32_t handle, std::int32_t index, const std::string& utf8) {}
+  virtual void RemoveItem(std::uint32_t handle, std::int32_t index) {}
+  virtual std::string ItemText(std::uint32_t handle, std::int32_t index) { return {}; }
+
+  // The find dialog, modeless, over the main window; false when it cannot
+  // be shown. Its reports carry the id and handle given here.
+  virtual bool ShowFind(const FindRequest& request, std::int32_t id, std::uint32_t handle) { return false; }
+  virtual void CloseFind() {}
 };
 
 // No widgets at all: nothing can be created.

@@ -41,6 +41,7 @@ struct HostEvent {
   bool extended = false;          // keys: the grey keys, right Control and Alt, keypad Enter
   std::uint32_t scan_code = 0;    // keys: 0x36 marks the right Shift
   bool alt = false;               // keys: Alt held (system keys)
+  std::uint32_t key_serial = 0;   // KeyDown: the host holds the key back for the player (Controls::ReplayKey)
   char32_t character = 0;         // Character
   Button button = Button::Left;   // MouseButton
   Press press = Press::Down;      // MouseButton
