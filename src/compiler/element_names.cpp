@@ -49,8 +49,16 @@ const ElementName* FindElementById(std::uint32_t id) {
   return (it != table.end() && it->id == id) ? &*it : nullptr;
 }
 
+// Names an instruction had before its meaning was settled; source written
+// with them still reads.
+constexpr std::pair<std::string_view, std::uint32_t> kFormerNames[] = {
+    {"WindowValue595", 595},
+};
+
 const ElementName* FindElementByName(std::string_view name) {
   if (name.empty()) return nullptr;
+  for (const auto& [former, id] : kFormerNames)
+    if (name == former) return FindElementById(id);
   const NameIndex& index = Names();
 
   const auto exact = std::lower_bound(index.exact.begin(), index.exact.end(), name,
@@ -519,7 +527,7 @@ constexpr ElementName kElementNames[] = {
     { 591, "JoystickButton4",       Boolean,     "joystick button 4"},
     { 593, "SelectControl",         Mixed,       "current control number; the command selects one"},
     { 594, "DeleteWindow",          Command,     "deletes a window or control"},
-    { 595, "WindowValue595",        Number,      "window number; meaning not settled"},
+    { 595, "NewWindow",             Number,      "creates a dialog window over the current window"},
     { 596, "ControlX",              Mixed,       "x position of the current control"},
     { 597, "ControlY",              Mixed,       "y position of the current control"},
     { 598, "ControlWidth",          Mixed,       "outer width of the current control"},

@@ -32,7 +32,10 @@ double CurrentControl() { return C().current_control; }
 void DeleteWindowCommand() { DeleteWindow(NextIndex()); }
 
 // Geometry. Y runs upwards from the bottom of the parent's client area.
+// Windows count from the main window's client area, controls from their
+// window's.
 std::int32_t ParentClientHeight(const WindowRecord& r) {
+  if (r.kind == ControlKind::Dialog) return ClientHeightOf(0);
   return r.parent >= 0 ? ClientHeightOf(r.parent) : 0;
 }
 

@@ -133,10 +133,15 @@ void SetIcon() {
   NextIcon(icon);
   if (!Valid()) return;
   const ControlKind kind = C().Current().kind;
-  // Windows take it as their icon; the desktop decides where it shows.
-  if (kind == ControlKind::IconButton || kind == ControlKind::IconControl || kind == ControlKind::MainWindow ||
-      kind == ControlKind::Dialog)
+  if (kind == ControlKind::IconButton || kind == ControlKind::IconControl) {
     ShowImage(PixelsOf(icon), kIconSize, kIconSize);
+  } else if (kind == ControlKind::MainWindow || kind == ControlKind::Dialog) {
+    WindowRecord& r = C().Current();
+    const std::span<const std::uint8_t> pixels = PixelsOf(icon);
+    r.image.assign(pixels.begin(), pixels.end());
+    r.image_width = r.image_height = kIconSize;
+    HostControls().SetWindowIcon(WindowHandle(C().current_control), ImageOf(pixels, kIconSize, kIconSize));
+  }
 }
 void GetIcon(Icon& out) {
   out = Icon();
@@ -171,37 +176,75 @@ void InstalledFonts(Text& out) {
   out = Text::FromUtf8(lines);
 }
 
-// The options of windows: the program reads back what it set.
-template <bool WindowRecord::*Flag>
-void SetWindowFlag() {
-  const bool on = NextBoolean();
-  if (Valid()) C().Current().*Flag = on;
-}
-template <bool WindowRecord::*Flag>
-void ToggleWindowFlag() {
-  if (Valid()) C().Current().*Flag = !(C().Current().*Flag);
-}
-template <bool WindowRecord::*Flag>
-std::uint8_t GetWindowFlag() {
-  return Valid() && C().Current().*Flag;
+// The options of windows act on the current window.
+bool ValidWindow() { return C().table.Valid(C().current_window); }
+WindowRecord& Window() { return C().table[C().current_window]; }
+std::uint32_t WindowHandleNow() { return WindowHandle(C().current_window); }
+
+// The frame follows the three options: a sizing border, the minimise and
+// maximise boxes, the close box.
+void ApplyFrame() {
+  const WindowRecord& w = Window();
+  WindowFrame frame;
+  frame.resizable = w.frame[0] != 0;
+  frame.minimise_box = frame.maximise_box = w.frame[1] != 0;
+  frame.close_box = w.frame[2] != 0;
+  HostControls().SetWindowFrame(WindowHandleNow(), frame);
 }
 template <int I>
 void SetFrame() {
   const bool on = NextBoolean();
-  if (Valid()) C().Current().frame[I] = on;
+  if (!ValidWindow()) return;
+  Window().frame[I] = on;
+  ApplyFrame();
 }
 template <int I>
 void ToggleFrame() {
-  if (Valid()) C().Current().frame[I] = !C().Current().frame[I];
+  if (!ValidWindow()) return;
+  Window().frame[I] = !Window().frame[I];
+  ApplyFrame();
 }
 template <int I>
 std::uint8_t GetFrame() {
-  return Valid() && C().Current().frame[I];
+  return ValidWindow() && Window().frame[I];
 }
 void SetOption() {
   const std::uint32_t option = ToUnsignedBits(NextNumber()) & 0xFF;
-  if (Valid()) C().Current().option = static_cast<std::uint8_t>(option);
+  if (ValidWindow()) Window().option = static_cast<std::uint8_t>(option);
 }
+
+void ApplyTopmost(bool on) {
+  Window().topmost = on;
+  HostControls().SetWindowTopmost(WindowHandleNow(), on);
+}
+void SetTopmost() {
+  const bool on = NextBoolean();
+  if (ValidWindow()) ApplyTopmost(on);
+}
+void ToggleTopmost() {
+  if (ValidWindow()) ApplyTopmost(!Window().topmost);
+}
+std::uint8_t GetTopmost() { return ValidWindow() && Window().topmost; }
+
+// Maximised and minimised are what the window is now.
+void SetMaximised() {
+  const bool on = NextBoolean();
+  if (ValidWindow()) HostControls().SetWindowMaximised(WindowHandleNow(), on);
+}
+void ToggleMaximised() {
+  if (ValidWindow()) HostControls().SetWindowMaximised(WindowHandleNow(), !HostControls().WindowMaximised(WindowHandleNow()));
+}
+std::uint8_t GetMaximised() { return ValidWindow() && HostControls().WindowMaximised(WindowHandleNow()); }
+void SetMinimised() {
+  const bool on = NextBoolean();
+  if (ValidWindow()) HostControls().SetWindowMinimised(WindowHandleNow(), on);
+}
+void ToggleMinimised() {
+  if (ValidWindow()) HostControls().SetWindowMinimised(WindowHandleNow(), !HostControls().WindowMinimised(WindowHandleNow()));
+}
+std::uint8_t GetMinimised() { return ValidWindow() && HostControls().WindowMinimised(WindowHandleNow()); }
+
+double NewWindow() { return CreateDialogWindow(); }
 
 double Zero() { return 0; }
 std::uint8_t False() { return 0; }
@@ -212,10 +255,10 @@ void FontToggle(RecipeBook& book, std::uint32_t id) {
   book.Function(B, id) = {RecipeType::Plain, GetFontFlag<Flag>};
 }
 
-template <bool WindowRecord::*Flag>
-void WindowToggle(RecipeBook& book, std::uint32_t id) {
-  book.Command(id) = {RecipeType::OperandOrNone, SetWindowFlag<Flag>, ToggleWindowFlag<Flag>, B};
-  book.Function(B, id) = {RecipeType::Plain, GetWindowFlag<Flag>};
+void WindowToggle(RecipeBook& book, std::uint32_t id, CommandFunction set, CommandFunction toggle,
+                  BooleanFunction get) {
+  book.Command(id) = {RecipeType::OperandOrNone, set, toggle, B};
+  book.Function(B, id) = {RecipeType::Plain, get};
 }
 
 template <int I>
@@ -256,12 +299,13 @@ void RegisterControlStyleRecipes(RecipeBook& book) {
   FrameToggle<1>(book, 243);
   FrameToggle<2>(book, 770);
   book.Command(771) = {RecipeType::OneOperand, SetOption, {}, N};
-  WindowToggle<&WindowRecord::maximised>(book, 772);
-  WindowToggle<&WindowRecord::minimised>(book, 773);
-  WindowToggle<&WindowRecord::topmost>(book, 749);
+  WindowToggle(book, 772, SetMaximised, ToggleMaximised, GetMaximised);
+  WindowToggle(book, 773, SetMinimised, ToggleMinimised, GetMinimised);
+  WindowToggle(book, 749, SetTopmost, ToggleTopmost, GetTopmost);
+  book.Function(N, 595) = {RecipeType::Plain, NewWindow};
 
   // Ids whose meaning is not known read as their kind's default.
-  for (std::uint32_t id : {595u, 629u, 686u, 1010u}) book.Function(N, id) = {RecipeType::Plain, Zero};
+  for (std::uint32_t id : {629u, 686u, 1010u}) book.Function(N, id) = {RecipeType::Plain, Zero};
   book.Function(B, 740) = {RecipeType::Plain, False};
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "controls/control_find.h"
+#include "controls/control_focus.h"
 #include "controls/notifications.h"
 #include "graphics/screen.h"
 #include "interp/waits.h"
@@ -284,13 +286,17 @@ void DeleteWindow(std::int32_t index) {
     if (c.table.Valid(i) && i != index && c.table[i].parent == index) DeleteWindow(i);
   if (index == 0) return;
   const std::int32_t parent = c.table[index].parent;
-  if (c.table[index].handle != 0) HostControls().Destroy(c.table[index].handle);
+  arbor::Controls& host = HostControls();
+  if (c.table[index].handle != 0) host.Destroy(c.table[index].handle);
   c.table.Unlink(index);
   c.table.Free(index);
   if (c.table.Valid(parent)) {
     c.table[parent].disabled = false;
-    c.current_window = parent;
+    host.SetWindowEnabled(WindowHandle(parent), true);
+    // The main window without controls shows its world again.
+    c.current_window = parent == 0 && c.table.ChildCount(0) == 0 ? -1 : parent;
     c.focus_window = parent;
+    c.focus_control = -1;
   }
   if (c.current_control == index) c.current_control = -1;
 }
@@ -388,6 +394,50 @@ void SetFocusControl(std::int32_t index) {
   if (c.table[index].handle != 0) HostControls().Focus(c.table[index].handle);
 }
 
+bool ShowsControls() {
+  const WindowTable& t = g_controls.table;
+  for (std::int32_t i = 1; i < t.Count(); ++i)
+    if (t.Valid(i)) return true;
+  return false;
+}
+
+std::uint32_t WindowHandle(std::int32_t window) {
+  return window > 0 && g_controls.table.Valid(window) ? g_controls.table[window].handle : 0;
+}
+
+std::int32_t CreateDialogWindow() {
+  ControlsState& c = g_controls;
+  const std::int32_t parent = c.table.Valid(c.current_window) ? c.current_window : 0;
+  if (parent == 0) UpdateMainRecord();
+  const WindowRecord from = c.table[parent];
+  const std::int32_t index = c.table.Take();
+  WindowRecord& r = c.table[index];
+  r.kind = ControlKind::Dialog;
+  r.parent = parent;
+  r.style = 0xC80000 | 0x6000000;  // caption, system menu, clipping
+  r.ex_style = 0x10001;
+  // Over the window it comes from: 16 pixels on, 32 smaller where it can be.
+  r.x = (parent == 0 ? 0 : from.x) + 16;
+  r.y = (parent == 0 ? 0 : from.y) + 16;
+  r.width = r.client_width = from.client_width >= 64 ? from.client_width - 32 : from.client_width;
+  r.height = r.client_height = from.client_height >= 64 ? from.client_height - 32 : from.client_height;
+  r.prev = r.next = index;
+  WindowSpec spec;
+  spec.id = index;
+  spec.parent = WindowHandle(parent);
+  spec.x = r.x;
+  spec.y = r.y;
+  spec.width = r.width;
+  spec.height = r.height;
+  arbor::Controls& host = HostControls();
+  c.table[index].handle = host.CreateWindow(spec);
+  c.table[parent].disabled = true;
+  host.SetWindowEnabled(WindowHandle(parent), false);
+  c.current_window = c.focus_window = c.current_control = index;
+  c.focus_control = -1;
+  return index;
+}
+
 bool HoldsControls() { return g_controls.current_window >= 0 || g_controls.table.ChildCount(0) > 0; }
 
 void ShowWorldWithControls(bool shown) {
@@ -398,18 +448,39 @@ void ShowWorldWithControls(bool shown) {
 
 void HandleControlReport(const ControlReport& report) {
   const WindowTable& t = g_controls.table;
+  if (report.signal == ControlSignal::FindNext || report.signal == ControlSignal::FindOptions ||
+      report.signal == ControlSignal::FindClosed) {
+    HandleFindReport(report);
+    return;
+  }
   // A report of a control deleted since, or of a record now reused.
   if (!t.Valid(report.id) || report.handle == 0 || t[report.id].handle != report.handle) return;
   if (report.signal == ControlSignal::Scroll) {
     HandleScroll(report.id, report);
     return;
   }
-  const std::int32_t code = NotificationCode(t[report.id].kind, report.signal);
+  const ControlKind kind = t[report.id].kind;
+  if (report.signal == ControlSignal::CloseRequested) {
+    if (kind == ControlKind::Dialog) SetEventFlags(report.id);
+    return;
+  }
+  // A quick second click on a button is one more click.
+  const int k = static_cast<int>(kind);
+  if (report.signal == ControlSignal::DoubleClicked && k >= 2 && k <= 9) {
+    const WindowRecord& r = t[report.id];
+    const int after = CheckAfterClick(kind, r.indeterminate ? 2 : r.checked ? 1 : 0);
+    if (r.handle != 0) HostControls().SetCheck(r.handle, after);
+    ApplyCode(report.id, kNotifyClicked, after);
+    return;
+  }
+  const std::int32_t code = NotificationCode(kind, report.signal);
   if (code >= 0) ApplyCode(report.id, code, report.value);
 }
 
 void HandleControlEvent(const HostEvent& event) {
   if (event.type == HostEvent::Type::Control) HandleControlReport(event.control);
+  if (event.type == HostEvent::Type::KeyDown && ShowsControls() && !ControlKeys(event) && event.key_serial != 0)
+    HostControls().ReplayKey(event.key_serial);
   if (event.type == HostEvent::Type::Resize) g_controls.main_size_requested = false;
 }
 

@@ -26,6 +26,14 @@ arbor::Controls& HostControls();
 // controls first), centred, with its kind's default size; it becomes the
 // current control. Returns its index.
 std::int32_t CreateControl(ControlKind kind, TextAlign align = TextAlign::Left);
+// A dialog window over the current window (the main window when there is
+// none), which is disabled until it goes; it becomes the current and the
+// focus window. Returns its index.
+std::int32_t CreateDialogWindow();
+// The host's handle of a window: 0 for the main window.
+std::uint32_t WindowHandle(std::int32_t window);
+// Whether any window or control besides the main window exists.
+bool ShowsControls();
 // Deletes a window with its controls, or a control.
 void DeleteWindow(std::int32_t index);
 

@@ -47,6 +47,9 @@ struct WindowRecord {
   // Trackbars and progress bars: the range and position in the control's units.
   std::int32_t low = 0, high = 100, track_position = 0;
   Text text;  // what the program set: read back when there is no widget
+  // List views: a state byte and a number per item, kept with the items.
+  std::vector<std::uint8_t> item_state;
+  std::vector<double> item_value;
   // What the program showed in an icon or picture control: 32 x 32 or
   // width x height palette indices, row 0 at the bottom.
   std::vector<std::uint8_t> image;
@@ -70,7 +73,7 @@ struct WindowTable {
   // owner == index), behind the last record of that ring.
   void LinkAfterLast(std::int32_t owner, std::int32_t index);
   void Unlink(std::int32_t index);
-  // Records whose parent is `window`.
+  // Controls whose parent is `window` (its dialog windows not counted).
   std::int32_t ChildCount(std::int32_t window) const;
 };
 
@@ -84,6 +87,9 @@ struct ControlsState {
   bool world_shown = false;  // the world stays visible while the main window holds controls
   std::uint32_t charset = 1;  // of every control font; 1: the default set
   Text serif_fixed_face = Text("Impact");
+  // The find dialog: what it searched for last, and whether it is open.
+  Text find_text;
+  bool find_match_case = false, find_whole_word = false, find_open = false;
   FontCache fonts;
 
   void Reset();
