@@ -2,6 +2,7 @@
 // host that hands them out.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -20,6 +21,7 @@ struct FakeWidget {
   int image_width = 0;
   std::vector<std::string> items;
   std::int32_t selected = -1, low = 0, high = 0, page = 0, position = 0;
+  std::int32_t sel_start = 0, sel_end = 0;
 };
 
 class FakeControls : public Controls {
@@ -99,6 +101,48 @@ class FakeControls : public Controls {
   }
   std::int32_t Position(std::uint32_t h) override { return Find(h) ? Find(h)->position : 0; }
   std::vector<std::string> FontFamilies() override { return {"Liberation Sans", "Liberation Serif"}; }
+  std::uint32_t CreateWindow(const WindowSpec& spec) override {
+    FakeWidget& w = widgets[++last];
+    w.spec.kind = ControlKind::Dialog;
+    w.spec.id = spec.id;
+    w.spec.parent = spec.parent;
+    w.spec.x = spec.x;
+    w.spec.y = spec.y;
+    w.spec.width = spec.width;
+    w.spec.height = spec.height;
+    return last;
+  }
+  void SetWindowEnabled(std::uint32_t window, bool enabled) override {
+    if (window == 0) main_enabled = enabled;
+    else if (auto* w = Find(window)) w->enabled = enabled;
+  }
+  void SetWindowFrame(std::uint32_t window, const WindowFrame& f) override { frame = f; }
+  void ReplayKey(std::uint32_t serial) override { replayed.push_back(serial); }
+  void Selection(std::uint32_t h, std::int32_t& start, std::int32_t& end) override {
+    start = Find(h) ? Find(h)->sel_start : 0;
+    end = Find(h) ? Find(h)->sel_end : 0;
+  }
+  void SetSelection(std::uint32_t h, std::int32_t start, std::int32_t end) override {
+    if (auto* w = Find(h)) {
+      w->sel_start = start;
+      w->sel_end = end;
+    }
+  }
+  void InsertItem(std::uint32_t h, std::int32_t index, const std::string& t) override {
+    if (auto* w = Find(h)) w->items.insert(w->items.begin() + std::clamp<std::int32_t>(index, 0, static_cast<std::int32_t>(w->items.size())), t);
+  }
+  void RemoveItem(std::uint32_t h, std::int32_t index) override {
+    if (auto* w = Find(h); w && index >= 0 && index < static_cast<std::int32_t>(w->items.size())) {
+      w->items.erase(w->items.begin() + index);
+      if (w->selected == index) w->selected = -1;
+    }
+  }
+  bool ShowFind(const FindRequest& request, std::int32_t id, std::uint32_t handle) override {
+    find_shown = true;
+    find_request = request;
+    return true;
+  }
+  void CloseFind() override { find_shown = false; }
 
   FakeWidget* Find(std::uint32_t h) {
     auto it = widgets.find(h);
@@ -109,7 +153,10 @@ class FakeControls : public Controls {
   std::map<std::uint32_t, FontRequest> fonts;
   std::uint32_t last = 0, last_font = 0, focused = 0;
   int fonts_made = 0;
-  bool mode = false, world = false;
+  bool mode = false, world = false, main_enabled = true, find_shown = false;
+  WindowFrame frame;
+  FindRequest find_request;
+  std::vector<std::uint32_t> replayed;
 };
 
 class FakeWidgetHost : public HeadlessHost {
