@@ -60,7 +60,9 @@ std::string XClient::Title(WindowId w) const {
   return title;
 }
 
-XClient::WindowId XClient::WaitForWindow(int pid) const {
+XClient::WindowId XClient::WaitForWindow(int pid) const { return WaitForWindow(pid, ""); }
+
+XClient::WindowId XClient::WaitForWindow(int pid, const std::string& title) const {
   ::Display* d = D(display_);
   const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < give_up) {
@@ -71,7 +73,7 @@ XClient::WindowId XClient::WaitForWindow(int pid) const {
       for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (Pid(d, children[i]) == pid && XGetWindowAttributes(d, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
+            attributes.map_state == IsViewable && (title.empty() || Title(children[i]) == title))
           found = children[i];
       }
       if (children) XFree(children);

@@ -22,6 +22,8 @@ class XClient {
   // The top-level window of this process once it is on the screen; 0 when
   // none comes.
   WindowId WaitForWindow(int pid) const;
+  // The same for a window with this title (a dialog window of the process).
+  WindowId WaitForWindow(int pid, const std::string& title) const;
   std::string Title(WindowId w) const;  // its UTF-8 title
   void Focus(WindowId w) const;
   // Presses and releases each chord; the keys of a chord (X key symbol
