@@ -121,9 +121,28 @@ int DifferentPixels(const std::vector<std::uint8_t>& a, const std::vector<std::u
   return count;
 }
 
-// The form as the screen shows it matches the reference kept beside the
-// example; font rendering may move a few pixels, no more. With
+// What a window shows against the reference kept in the source tree:
+// font rendering may move a few pixels, no more. With
 // ARBOR_UPDATE_GOLDEN=1 the reference is written anew (look at it first).
+void CompareWithReference(const std::string& reference, int width, int height,
+                          const std::vector<std::uint8_t>& shown) {
+  const char* update = std::getenv("ARBOR_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") WritePng(reference, width, height, shown);
+  int ref_width = 0, ref_height = 0;
+  std::vector<std::uint8_t> expected;
+  ASSERT_TRUE(ReadPng(reference, ref_width, ref_height, expected)) << reference;
+  ASSERT_EQ(ref_width, width);
+  ASSERT_EQ(ref_height, height);
+  const int differ = DifferentPixels(shown, expected);
+  const std::string produced =
+      std::filesystem::temp_directory_path() / ("arbor-" + std::filesystem::path(reference).filename().string());
+  if (differ > width * height / 100) WritePng(produced, width, height, shown);
+  EXPECT_LE(differ, width * height / 100) << "the window differs from " << reference << "; it was written to "
+                                          << produced;
+}
+
+// The form as the screen shows it matches the reference kept beside the
+// example, and so does its dialog window.
 TEST(DesktopControls, TheFormLooksAsItsReference) {
   REQUIRE_DISPLAY();
   test::TempDir dir;
@@ -143,21 +162,23 @@ TEST(DesktopControls, TheFormLooksAsItsReference) {
     shown = x.Capture(w, 0, 0, kWidth, kHeight);
     return !shown.empty() && shown == before;
   });
-  x.RequestClose(w);
+  CompareWithReference(form + "/form-screen.png", kWidth, kHeight, shown);
+
+  // Close asks in a dialog window 256 x 96; its Leave button ends the form.
+  x.Click(w, 320, 270);
+  const test::XClient::WindowId dialog = x.WaitForWindow(arbor.Pid(), "Leave the form?");
+  ASSERT_NE(dialog, 0u) << arbor.Err();
+  WaitUntil([&] { return x.Size(dialog, width, height), width == 256 && height == 96; });
+  shown.clear();
+  WaitUntil([&] {
+    before = shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shown = x.Capture(dialog, 0, 0, 256, 96);
+    return !shown.empty() && shown == before;
+  });
+  CompareWithReference(form + "/form-dialog.png", 256, 96, shown);
+  x.Click(dialog, 80, 68);
   EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
-  const std::string reference = form + "/form-screen.png";
-  const char* update = std::getenv("ARBOR_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") WritePng(reference, kWidth, kHeight, shown);
-  int ref_width = 0, ref_height = 0;
-  std::vector<std::uint8_t> expected;
-  ASSERT_TRUE(ReadPng(reference, ref_width, ref_height, expected)) << reference;
-  ASSERT_EQ(ref_width, kWidth);
-  ASSERT_EQ(ref_height, kHeight);
-  const int differ = DifferentPixels(shown, expected);
-  const std::string produced = std::filesystem::temp_directory_path() / "arbor-form-screen.png";
-  if (differ > kWidth * kHeight / 100) WritePng(produced, kWidth, kHeight, shown);
-  EXPECT_LE(differ, kWidth * kHeight / 100) << "the form differs from " << reference << "; it was written to "
-                                            << produced;
 }
 
 }  // namespace
