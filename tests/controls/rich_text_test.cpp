@@ -13,7 +13,7 @@ std::string Plain(std::string_view rtf, std::uint32_t code_page = 1252) {
   return ReadRichText(rtf, code_page).utf8;
 }
 
-RichRun Run(std::int32_t start, std::int32_t end, bool bold, bool italic, bool underline,
+RichRun Looks(std::int32_t start, std::int32_t end, bool bold, bool italic, bool underline,
             std::int32_t height_px = 0, bool coloured = false, std::uint32_t rgb = 0) {
   return RichRun{start, end, bold, italic, underline, height_px, coloured, rgb};
 }
@@ -98,29 +98,29 @@ TEST(RichText, HexBytesUseTheCodePage) {
 }
 
 TEST(RichText, RunsCarryTheLooks) {
-  ExpectRuns("{\\rtf1 a {\\b bold} c}", {Run(2, 6, true, false, false)});
+  ExpectRuns("{\\rtf1 a {\\b bold} c}", {Looks(2, 6, true, false, false)});
   ExpectRuns("{\\rtf1\\b\\i\\ul x\\ulnone y\\i0 z\\plain w\\b1 v\\b0 u}",
-             {Run(0, 1, true, true, true), Run(1, 2, true, true, false), Run(2, 3, true, false, false),
-              Run(4, 5, true, false, false)});
+             {Looks(0, 1, true, true, true), Looks(1, 2, true, true, false), Looks(2, 3, true, false, false),
+              Looks(4, 5, true, false, false)});
   // Equal looks next to each other make one run.
-  ExpectRuns("{\\rtf1 {\\b a}{\\b b}\\b c\\i\\i0\\b0 d}", {Run(0, 3, true, false, false)});
+  ExpectRuns("{\\rtf1 {\\b a}{\\b b}\\b c\\i\\i0\\b0 d}", {Looks(0, 3, true, false, false)});
   // Positions count characters, not bytes.
-  ExpectRuns("{\\rtf1 \\'e9\\u-10179?\\u-8704?{\\ul x}}", {Run(2, 3, false, false, true)});
+  ExpectRuns("{\\rtf1 \\'e9\\u-10179?\\u-8704?{\\ul x}}", {Looks(2, 3, false, false, true)});
 }
 
 TEST(RichText, FontSizesBecomePixels) {
   ExpectRuns("{\\rtf1\\fs24 a\\fs21 b\\fs0 c\\fs-5 d\\fs99999999999999 e\\fs f{\\plain g}}",
-             {Run(0, 1, false, false, false, 16), Run(1, 2, false, false, false, 14),
-              Run(2, 4, false, false, false, 1), Run(4, 5, false, false, false, 2184),
-              Run(5, 6, false, false, false, 16)});
+             {Looks(0, 1, false, false, false, 16), Looks(1, 2, false, false, false, 14),
+              Looks(2, 4, false, false, false, 1), Looks(4, 5, false, false, false, 2184),
+              Looks(5, 6, false, false, false, 16)});
 }
 
 TEST(RichText, ColoursComeFromTheTable) {
   ExpectRuns("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue300;;\\blue7}"
              "\\cf1 r\\cf2 g\\cf0 a\\cf3 e\\cf4 l\\cf5 o\\cf-1 n\\cf1{\\cf2 x}y}",
-             {Run(0, 1, false, false, false, 0, true, 0xFF0000), Run(1, 2, false, false, false, 0, true, 0x0080FF),
-              Run(4, 5, false, false, false, 0, true, 0x000007), Run(7, 8, false, false, false, 0, true, 0x0080FF),
-              Run(8, 9, false, false, false, 0, true, 0xFF0000)});
+             {Looks(0, 1, false, false, false, 0, true, 0xFF0000), Looks(1, 2, false, false, false, 0, true, 0x0080FF),
+              Looks(4, 5, false, false, false, 0, true, 0x000007), Looks(7, 8, false, false, false, 0, true, 0x0080FF),
+              Looks(8, 9, false, false, false, 0, true, 0xFF0000)});
   // Without a table every index is the control's colour.
   ExpectRuns("{\\rtf1\\cf1 x}", {});
 }
@@ -134,7 +134,7 @@ TEST(RichText, DeepNestingKeepsTheText) {
   rtf += "flat}";
   const RichDocument document = ReadRichText(rtf, 1252);
   EXPECT_EQ(document.utf8, "deepflat");
-  ExpectRuns(rtf, {Run(0, 4, true, false, false)});
+  ExpectRuns(rtf, {Looks(0, 4, true, false, false)});
   // Never closed, and inside a skipped destination.
   EXPECT_EQ(Plain("{\\rtf1 " + std::string(depth, '{') + "x"), "x");
   EXPECT_EQ(Plain("{\\rtf1{\\pict " + std::string(depth, '{') + "x" + std::string(depth, '}') + "}y}"), "y");
