@@ -103,9 +103,9 @@ void RtfReader::Symbol(unsigned char symbol) {
     case '}':
       return Byte(symbol);
     case '~':
-      return Text(0x00A0);  // non-breaking space
+      return Character(0x00A0);  // non-breaking space
     case '_':
-      return Text(0x2011);  // non-breaking hyphen
+      return Character(0x2011);  // non-breaking hyphen
     default:
       return;  // \- (optional hyphen), \* and the rest show nothing
   }
@@ -169,7 +169,7 @@ bool RtfReader::LooksWord(const RtfToken& token) {
 bool RtfReader::CharacterWord(const RtfToken& token) {
   for (const auto& [word, code_point] : kCharacterWords) {
     if (token.word == word) {
-      Text(code_point);
+      Character(code_point);
       return true;
     }
   }
@@ -188,7 +188,7 @@ void RtfReader::Unicode(std::int32_t value) {
   replacements_ = Current().unicode_skip;
 }
 
-void RtfReader::Text(char32_t code_point) {
+void RtfReader::Character(char32_t code_point) {
   if (Current().destination != Destination::kText) return;
   out_.SetLooks(Looks());
   out_.AddCodePoint(code_point);

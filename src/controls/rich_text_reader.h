@@ -44,7 +44,7 @@ class RtfReader {
   bool LooksWord(const RtfToken& token);
   bool CharacterWord(const RtfToken& token);
   void Unicode(std::int32_t value);
-  void Text(char32_t code_point);
+  void Character(char32_t code_point);
   RichLooks Looks() const;
 
   RtfScanner scanner_;
