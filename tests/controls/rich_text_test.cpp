@@ -49,6 +49,10 @@ TEST(RichText, ReadsThePlainText) {
       {"{\\rtf1 Hello}", "Hello"},
       {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 Hi\\par there}",
        "Hi\nthere"},
+      {"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Sans;}}\r\n"
+       "{\\*\\generator Writer 1.0;}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 "
+       "Hello \\b world\\b0\\par\r\n}\r\n",
+       "Hello world\n"},
       {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc"},
       {"{\\rtf1 a\\\nb}", "a\nb"},                   // backslash before a line break
       {"{\\rtf1 a\r\nb\rc\n}", "abc"},               // raw line breaks are not text
