@@ -7,6 +7,8 @@
 #include "controls/control_find.h"
 #include "controls/control_focus.h"
 #include "controls/notifications.h"
+#include "controls/rich_text.h"
+#include "startup/locale.h"
 #include "graphics/screen.h"
 #include "interp/waits.h"
 #include "interp/window.h"
@@ -338,9 +340,34 @@ void ApplyColours(std::int32_t index) {
   if (r.handle != 0) HostControls().SetColours(r.handle, ToRgb(r.text_colour), ToRgb(r.back_colour));
 }
 
+namespace {
+
+// A rich edit shows rich text as such; it keeps the plain text, with CR LF.
+bool SetRichText(WindowRecord& r, const Text& text) {
+  const std::string_view bytes(text.Chars(), static_cast<std::size_t>(text.Length()));
+  if ((r.kind != ControlKind::RichEdit && r.kind != ControlKind::RichMemo) || !LooksLikeRichText(bytes)) return false;
+  const RichDocument document = ReadRichText(bytes, g_locale.ActiveCodePage);
+  std::string crlf;
+  crlf.reserve(document.utf8.size());
+  for (char ch : document.utf8) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  r.text = Text::FromUtf8(crlf);
+  if (r.handle != 0) HostControls().SetRichText(r.handle, document.utf8, document.runs);
+  return true;
+}
+
+}  // namespace
+
 void SetRecordText(std::int32_t index, const Text& text) {
   WindowRecord& r = g_controls.table[index];
   r.text = text;
+  if (SetRichText(r, text)) {
+    r.text_changed = true;
+    ApplyCode(index, kNotifyEditChange, 0);
+    return;
+  }
   r.text_changed = true;
   if (index == 0) {
     g_window.caption_text = text;
