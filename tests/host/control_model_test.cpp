@@ -595,8 +595,9 @@ TEST(HeadlessControls, FocusKeysAreHeldBackWhileThereAreControls) {
   for (std::size_t i = 0; i < held.size(); ++i) {
     const bool holds = i < 9 || i == 11;
     EXPECT_EQ(held[i] != 0, holds) << i;
-    for (std::size_t j = 0; j < i; ++j)
-      if (holds) EXPECT_NE(held[i], held[j]) << i;
+    for (std::size_t j = 0; j < i && holds; ++j) {
+      EXPECT_NE(held[i], held[j]) << i;
+    }
   }
   host.Controls().Focus(memo);
   host.Controls().ReplayKey(serials(host).at(0));
