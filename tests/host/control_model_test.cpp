@@ -26,6 +26,18 @@ std::uint32_t Make(Controls& controls, Kind kind, std::int32_t id, std::uint32_t
   return controls.Create(spec);
 }
 
+std::uint32_t Window(Controls& controls, std::int32_t id, std::uint32_t parent = 0) {
+  WindowSpec spec;
+  spec.id = id;
+  spec.parent = parent;
+  spec.x = 5;
+  spec.y = 6;
+  spec.width = 200;
+  spec.height = 100;
+  spec.caption_utf8 = "Options";
+  return controls.CreateWindow(spec);
+}
+
 ControlAction Action(Act kind, std::int32_t id, std::int32_t value = 0, ScrollType scroll = ScrollType::EndScroll) {
   ControlAction a;
   a.kind = kind;
@@ -169,7 +181,7 @@ TEST(ControlModel, ActionsOnNoReachableControlDoNothing) {
   ControlModel model;
   const std::uint32_t old_button = Make(model, Kind::CheckBox, 4);
   const std::uint32_t new_button = Make(model, Kind::CheckBox, 4);
-  const std::uint32_t dialog = Make(model, Kind::Dialog, 5);
+  const std::uint32_t dialog = Window(model, 5);
   Make(model, Kind::CheckBox, 6, dialog);
   const ControlAction click = Action(Act::Click, 4);
   ASSERT_EQ(model.Act(click).size(), 1u);
@@ -198,6 +210,7 @@ TEST(ControlModel, HandlesAreNeverReusedAndBadRequestsMakeNothing) {
   EXPECT_GT(second, first);
   EXPECT_EQ(Make(model, static_cast<Kind>(29), 2), 0u);
   EXPECT_EQ(Make(model, Kind::MainWindow, 2), 0u);
+  EXPECT_EQ(Make(model, Kind::Dialog, 2), 0u);  // windows come from CreateWindow
   EXPECT_EQ(Make(model, Kind::Edit, 2, second), 0u);  // an edit holds no controls
   EXPECT_EQ(Make(model, Kind::Edit, 2, 999), 0u);
   // Calls on unknown handles are ignored.
@@ -233,6 +246,267 @@ TEST(ControlModel, FontFamiliesComeFromTheirSourceOnceSorted) {
   EXPECT_EQ(model.FontFamilies(), (std::vector<std::string>{"Monospace", "Sans", "Serif"}));
   model.FontFamilies();
   EXPECT_EQ(asked, 1);
+}
+
+TEST(ControlModel, DialogWindowsHoldControlsAndKeepWhatTheyAreTold) {
+  ControlModel model;
+  const std::uint32_t dialog = Window(model, 5);
+  ASSERT_NE(dialog, 0u);
+  const ControlModel::Widget& w = *model.Find(dialog);
+  EXPECT_EQ(w.spec.kind, Kind::Dialog);
+  EXPECT_EQ(w.spec.x, 5);
+  EXPECT_EQ(w.spec.height, 100);
+  EXPECT_EQ(model.Text(dialog), "Options");
+  model.SetText(dialog, "Settings");
+  EXPECT_EQ(model.Text(dialog), "Settings");
+  model.SetWindowFrame(dialog, WindowFrame{true, false, true, false});
+  model.SetWindowTopmost(dialog, true);
+  model.SetWindowMaximised(dialog, true);
+  model.SetWindowMinimised(dialog, true);
+  EXPECT_TRUE(w.frame.resizable && w.frame.maximise_box && !w.frame.close_box);
+  EXPECT_TRUE(w.topmost);
+  EXPECT_TRUE(model.WindowMaximised(dialog));
+  EXPECT_TRUE(model.WindowMinimised(dialog));
+  model.SetWindowMinimised(dialog, false);
+  EXPECT_FALSE(model.WindowMinimised(dialog));
+  model.SetWindowIcon(dialog, ControlImage{2, 3, std::vector<std::uint32_t>(6)});
+  EXPECT_EQ(w.icon_width, 2);
+  model.SetWindowIcon(dialog, ControlImage{2, 3, std::vector<std::uint32_t>(5)});  // short of its size
+  EXPECT_EQ(w.icon_width, 0);
+  // Window 0 is the main window.
+  model.SetWindowMaximised(0, true);
+  EXPECT_TRUE(model.WindowMaximised(0));
+  model.SetWindowEnabled(0, false);
+  EXPECT_FALSE(model.MainWindowEnabled());
+
+  const std::uint32_t button = Make(model, Kind::PushButton, 6, dialog);
+  const std::uint32_t inner = Window(model, 7, dialog);
+  const std::uint32_t inner_edit = Make(model, Kind::Edit, 8, inner);
+  EXPECT_NE(button, 0u);
+  EXPECT_NE(inner_edit, 0u);
+  EXPECT_EQ(Window(model, 9, button), 0u);  // a button holds no windows
+  EXPECT_EQ(Window(model, 9, 999), 0u);
+  model.SetWindowMaximised(button, true);  // not a window
+  EXPECT_FALSE(model.WindowMaximised(button));
+  model.Destroy(dialog);
+  for (std::uint32_t gone : {dialog, button, inner, inner_edit}) EXPECT_EQ(model.Find(gone), nullptr) << gone;
+}
+
+// A dialog's controls are in another window: the main window's picture
+// shows only its own.
+TEST(ControlModel, ThePictureShowsOnlyTheMainWindowsControls) {
+  ControlModel model;
+  const std::uint32_t dialog = Window(model, 1);
+  ControlSpec spec;
+  spec.kind = Kind::PushButton;
+  spec.parent = dialog;
+  spec.width = 4;
+  spec.height = 4;
+  model.Create(spec);
+  std::vector<std::uint32_t> pixels(100, 7u);
+  model.Paint(pixels, 10, 10);
+  EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p == 7u; }));
+}
+
+// While a window is disabled (a modal dialog over it), the user reaches
+// nothing in it; a dialog's close button only asks.
+TEST(ControlModel, DisabledWindowsTakeNoActions) {
+  ControlModel model;
+  Make(model, Kind::CheckBox, 1);
+  const std::uint32_t dialog = Window(model, 2);
+  const std::uint32_t in_dialog = Make(model, Kind::CheckBox, 3, dialog);
+  model.SetWindowEnabled(0, false);
+  EXPECT_TRUE(model.Act(Action(Act::Click, 1)).empty());
+  EXPECT_TRUE(model.Act(Action(Act::Focus, 1)).empty());
+  ASSERT_EQ(model.Act(Action(Act::Click, 3)).size(), 1u);
+  std::vector<ControlReport> r = model.Act(Action(Act::Close, 2));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].signal, Signal::CloseRequested);
+  EXPECT_EQ(r[0].handle, dialog);
+  EXPECT_NE(model.Find(dialog), nullptr);  // it stays
+  EXPECT_TRUE(model.Act(Action(Act::Close, 3)).empty());  // a check box has no close button
+  model.SetWindowEnabled(dialog, false);
+  EXPECT_TRUE(model.Act(Action(Act::Click, 3)).empty());
+  EXPECT_TRUE(model.Act(Action(Act::Close, 2)).empty());
+  EXPECT_EQ(model.Find(in_dialog)->check, 1);
+  model.SetWindowEnabled(dialog, true);
+  model.SetWindowFrame(dialog, WindowFrame{false, false, false, false});
+  EXPECT_TRUE(model.Act(Action(Act::Close, 2)).empty());  // no close button to click
+  model.SetWindowEnabled(0, true);
+  EXPECT_EQ(model.Act(Action(Act::Click, 1)).size(), 1u);
+}
+
+TEST(ControlModel, SelectionsCountCharactersAndStayInTheText) {
+  struct Case {
+    std::int32_t start, end;
+    std::int32_t want_start, want_end;
+  };
+  const Case cases[] = {
+      {1, 3, 1, 3}, {3, 1, 1, 3}, {-5, 2, 0, 2}, {2, 99, 2, 6}, {99, -1, 0, 6}, {6, 6, 6, 6},
+  };
+  ControlModel model;
+  const std::uint32_t edit = Make(model, Kind::Memo, 1);
+  model.SetText(edit, "ků\n🐎ab");  // 6 characters, 10 bytes
+  for (const Case& c : cases) {
+    model.SetSelection(edit, c.start, c.end);
+    std::int32_t start = -1, end = -1;
+    model.Selection(edit, start, end);
+    EXPECT_EQ(start, c.want_start) << c.start << "," << c.end;
+    EXPECT_EQ(end, c.want_end) << c.start << "," << c.end;
+  }
+  model.SetText(edit, "new");
+  EXPECT_EQ(model.Find(edit)->selection_end, 0);
+  ControlAction typed = Action(Act::Text, 1);
+  typed.text = "čaj";
+  model.Act(typed);
+  EXPECT_EQ(model.Find(edit)->selection_start, 3);
+  EXPECT_EQ(model.Find(edit)->selection_end, 3);
+  model.ScrollToSelection(edit);
+  model.ScrollToSelection(999);
+  EXPECT_EQ(model.ScrollsToSelection(), 1u);
+  std::int32_t start = -1, end = -1;
+  model.Selection(999, start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 0);
+}
+
+TEST(ControlModel, RichTextKeepsItsRunsWithinTheText) {
+  ControlModel model;
+  const std::uint32_t rich = Make(model, Kind::RichEdit, 1);
+  TextRun bold{0, 2};
+  bold.bold = true;
+  TextRun past{3, 50};
+  TextRun outside{7, 9};
+  TextRun backwards{3, 1};
+  model.SetSelection(rich, 0, 0);
+  model.SetRichText(rich, "žlutý", {bold, past, outside, backwards});
+  EXPECT_EQ(model.Text(rich), "žlutý");
+  const std::vector<TextRun>& runs = model.Find(rich)->runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[0].bold);
+  EXPECT_EQ(runs[1].start, 3);
+  EXPECT_EQ(runs[1].end, 5);
+  model.SetText(rich, "plain");
+  EXPECT_TRUE(model.Find(rich)->runs.empty());
+}
+
+TEST(ControlModel, InsertedAndRemovedItemsKeepTheSelectionOnItsItem) {
+  struct Case {
+    const char* what;
+    bool insert;
+    std::int32_t index;
+    std::vector<std::string> items;
+    std::int32_t selected;
+  };
+  // Each starts from a, b, c with b selected.
+  const Case cases[] = {
+      {"insert before", true, 0, {"x", "a", "b", "c"}, 2},
+      {"insert at the selection", true, 1, {"a", "x", "b", "c"}, 2},
+      {"insert after", true, 2, {"a", "b", "x", "c"}, 1},
+      {"insert past the end", true, 99, {"a", "b", "c", "x"}, 1},
+      {"insert before the start", true, -4, {"x", "a", "b", "c"}, 2},
+      {"remove before", false, 0, {"b", "c"}, 0},
+      {"remove the selected", false, 1, {"a", "c"}, -1},
+      {"remove after", false, 2, {"a", "b"}, 1},
+      {"remove past the end", false, 3, {"a", "b", "c"}, 1},
+      {"remove before the start", false, -1, {"a", "b", "c"}, 1},
+  };
+  for (const Case& c : cases) {
+    ControlModel model;
+    const std::uint32_t list = Make(model, Kind::ListBox, 1);
+    for (const char* item : {"a", "b", "c"}) model.AddItem(list, item);
+    model.SelectItem(list, 1);
+    if (c.insert) model.InsertItem(list, c.index, "x");
+    else model.RemoveItem(list, c.index);
+    EXPECT_EQ(model.Find(list)->items, c.items) << c.what;
+    EXPECT_EQ(model.SelectedItem(list), c.selected) << c.what;
+  }
+  ControlModel model;
+  const std::uint32_t list = Make(model, Kind::ListBox, 1);
+  model.AddItem(list, "a");
+  EXPECT_EQ(model.ItemText(list, 0), "a");
+  EXPECT_EQ(model.ItemText(list, 1), "");
+  EXPECT_EQ(model.ItemText(list, -1), "");
+  EXPECT_EQ(model.ItemText(999, 0), "");
+}
+
+TEST(ControlModel, ReplayedEnterBreaksTheLineOfAMultiLineEdit) {
+  struct Case {
+    Kind kind;
+    std::uint32_t key;
+    bool focused;
+    std::string after;  // "ab|cd|ef" selected from 2 to 4
+  };
+  const Case cases[] = {
+      {Kind::Memo, 13, true, "ab\nef"},    {Kind::RichEdit, 13, true, "ab\nef"},
+      {Kind::RichMemo, 13, true, "ab\nef"}, {Kind::Edit, 13, true, "abcdef"},
+      {Kind::Memo, 9, true, "abcdef"},     {Kind::Memo, 13, false, "abcdef"},
+  };
+  for (const Case& c : cases) {
+    ControlModel model;
+    std::vector<ControlReport> reports;
+    model.SetReportListener([&](const ControlReport& r) { reports.push_back(r); });
+    const std::uint32_t edit = Make(model, c.kind, 4);
+    model.SetText(edit, "abcdef");
+    model.SetSelection(edit, 2, 4);
+    if (c.focused) model.Focus(edit);
+    const std::uint32_t serial = model.HoldBackKey(c.key);
+    model.ReplayKey(serial);
+    model.ReplayKey(serial);  // given back once only
+    model.ReplayKey(serial + 1);
+    EXPECT_EQ(model.Text(edit), c.after) << static_cast<int>(c.kind);
+    EXPECT_EQ(model.ReplayedKeys(), std::vector<std::uint32_t>{c.key}) << static_cast<int>(c.kind);
+    const bool changed = c.after != "abcdef";
+    ASSERT_EQ(reports.size(), changed ? 1u : 0u) << static_cast<int>(c.kind);
+    if (!changed) continue;
+    EXPECT_EQ(reports[0].signal, Signal::TextChanged);
+    EXPECT_EQ(reports[0].handle, edit);
+    std::int32_t start = 0, end = 0;
+    model.Selection(edit, start, end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 3);
+  }
+}
+
+TEST(ControlModel, TheFindDialogReportsWhatTheUserDidAndGoes) {
+  struct Case {
+    const char* what;
+    ControlAction action;
+    std::vector<std::pair<Signal, std::int32_t>> reports;
+  };
+  ControlAction same = Action(Act::Find, 0, kFindMatchCase);
+  same.text = "kůň";
+  ControlAction changed = same;
+  changed.value = kFindWholeWord;
+  const Case cases[] = {
+      {"same options", same, {{Signal::FindNext, kFindMatchCase}, {Signal::FindClosed, 0}}},
+      {"new options", changed,
+       {{Signal::FindOptions, kFindWholeWord}, {Signal::FindNext, kFindWholeWord}, {Signal::FindClosed, 0}}},
+      {"cancel", Action(Act::FindCancel, 0), {{Signal::FindClosed, 0}}},
+  };
+  for (const Case& c : cases) {
+    ControlModel model;
+    EXPECT_TRUE(model.Act(c.action).empty()) << c.what;  // no dialog yet
+    ASSERT_TRUE(model.ShowFind(FindRequest{"old", true, false}, 42, 77)) << c.what;
+    EXPECT_FALSE(model.ShowFind(FindRequest{}, 43, 78)) << c.what;
+    EXPECT_EQ(model.OpenFind()->id, 42) << c.what;
+    const std::vector<ControlReport> reports = model.Act(c.action);
+    ASSERT_EQ(reports.size(), c.reports.size()) << c.what;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].signal, c.reports[i].first) << c.what;
+      EXPECT_EQ(reports[i].value, c.reports[i].second) << c.what;
+      EXPECT_EQ(reports[i].id, 42) << c.what;
+      EXPECT_EQ(reports[i].handle, 77u) << c.what;
+      EXPECT_EQ(reports[i].text, reports[i].signal == Signal::FindNext ? "kůň" : "") << c.what;
+    }
+    EXPECT_EQ(model.OpenFind(), nullptr) << c.what;
+    EXPECT_TRUE(model.Act(c.action).empty()) << c.what;
+  }
+  ControlModel model;
+  model.ShowFind(FindRequest{}, 1, 2);
+  model.CloseFind();
+  EXPECT_TRUE(model.Act(Action(Act::FindCancel, 0)).empty());
+  EXPECT_TRUE(model.ShowFind(FindRequest{}, 1, 2));
 }
 
 // The host applies control lines at their tick, in the script's order with
@@ -290,6 +564,51 @@ TEST(HeadlessControls, TheFaceAndTheControlsShowInTheScreenshot) {
   host.Controls().SetVisible(button, false);
   shown = host.ScreenPixels();
   EXPECT_EQ(at(10, 5), 0x123456u);
+}
+
+// Keys are held back only while there are controls, and only the keys that
+// move the focus; one given back to a focused memo edits it, and its report
+// joins the queue.
+TEST(HeadlessControls, FocusKeysAreHeldBackWhileThereAreControls) {
+  std::string keys;
+  for (int vk : {9, 13, 27, 37, 38, 39, 40, 70, 114, 65, 16}) keys += "1 key " + std::to_string(vk) + "\n";
+  keys += "1 key ext 38\n1 key 13 up\n";
+  std::vector<ScriptedEvent> script;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript(keys + "2 key 13\n3 key 13\n", script, error)) << error;
+  auto serials = [](HeadlessHost& host) {
+    std::vector<std::uint32_t> out;
+    HostEvent e;
+    while (host.NextEvent(e, true) && e.type != HostEvent::Type::Tick) out.push_back(e.key_serial);
+    return out;
+  };
+  {
+    HeadlessHost host(0, script);
+    const std::vector<std::uint32_t> none = serials(host);
+    ASSERT_EQ(none.size(), 13u);
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](std::uint32_t s) { return s == 0; }));
+  }
+  HeadlessHost host(0, script);
+  const std::uint32_t memo = Make(host.Controls(), Kind::Memo, 1);
+  const std::vector<std::uint32_t> held = serials(host);
+  ASSERT_EQ(held.size(), 13u);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const bool holds = i < 9 || i == 11;
+    EXPECT_EQ(held[i] != 0, holds) << i;
+    for (std::size_t j = 0; j < i && holds; ++j) {
+      EXPECT_NE(held[i], held[j]) << i;
+    }
+  }
+  host.Controls().Focus(memo);
+  host.Controls().ReplayKey(serials(host).at(0));
+  HostEvent e;
+  ASSERT_TRUE(host.NextEvent(e, false));
+  EXPECT_EQ(e.type, HostEvent::Type::Control);
+  EXPECT_EQ(e.control.signal, Signal::TextChanged);
+  EXPECT_EQ(host.Controls().Text(memo), "\n");
+  host.Controls().Destroy(memo);
+  EXPECT_EQ(serials(host), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(host.ControlState().ReplayedKeys(), std::vector<std::uint32_t>{13});
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ TEST(ControlScript, BadLinesSayWhatIsWrong) {
       {"control", "control needs a control number 0 to 2147483647"},
       {"control -1 click", "control needs a control number 0 to 2147483647"},
       {"control 2147483648 click", "control needs a control number 0 to 2147483647"},
-      {"control 1", "control needs click, double, text, select, check, scroll or focus"},
-      {"control 1 push", "control needs click, double, text, select, check, scroll or focus"},
+      {"control 1", "control needs click, double, text, select, check, scroll, focus or close"},
+      {"control 1 push", "control needs click, double, text, select, check, scroll, focus or close"},
+      {"control 1 close now", "unexpected 'now' after control close"},
       {"control 1 click now", "unexpected 'now' after control click"},
       {"control 1 text abc", "control text needs a text in double quotes"},
       {"control 1 text", "control text needs a text in double quotes"},
@@ -98,12 +99,47 @@ TEST(ControlScript, BadLinesSayWhatIsWrong) {
       {"control 1 scroll thumbtrack", "scroll thumbtrack needs a position, a 32-bit number"},
       {"control 1 scroll thumbposition 2147483648", "scroll thumbposition needs a position, a 32-bit number"},
       {"control 1 scroll lineup 5", "unexpected '5' after control scroll"},
+      {"find", "find needs a text in double quotes"},
+      {"find abc", "find needs a text in double quotes, or cancel"},
+      {"find cancel now", "find needs a text in double quotes, or cancel"},
+      {"find \"a", "the text needs its closing quote"},
+      {"find \"\xff\"", "find needs UTF-8"},
+      {std::string("find \"\0\"", 8), "find cannot hold a NUL character"},
+      {"find \"a\" Case", "unexpected 'Case' after find (case and word, each once)"},
+      {"find \"a\" case case", "unexpected 'case' after find (case and word, each once)"},
   };
   for (const auto& [line, message] : cases) {
     std::vector<ScriptedEvent> events;
     std::string error;
     EXPECT_FALSE(ParseInputScript("1 control 1 click\n3 " + line + "\n", events, error)) << line;
     EXPECT_EQ(error, "line 2: " + message) << line;
+  }
+}
+
+TEST(ControlScript, FindAndCloseLinesGiveTheirActions) {
+  struct Case {
+    std::string line;
+    Kind kind;
+    std::int32_t id, value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"1 control 12 close", Kind::Close, 12, 0, ""},
+      {"1 find \"needle\"", Kind::Find, 0, 0, "needle"},
+      {"1 find \"a # b\" case  # a comment", Kind::Find, 0, kFindMatchCase, "a # b"},
+      {"1 find \"\" word", Kind::Find, 0, kFindWholeWord, ""},
+      {"1 find \"Kůň \\\"\\n\" word case", Kind::Find, 0, kFindMatchCase | kFindWholeWord, "Kůň \"\n"},
+      {"1 find\t\"cancel\"", Kind::Find, 0, 0, "cancel"},
+      {"1 find cancel", Kind::FindCancel, 0, 0, ""},
+      {"1 find cancel # gave up", Kind::FindCancel, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const ScriptedEvent e = ParseOne(c.line);
+    EXPECT_TRUE(e.control) << c.line;
+    EXPECT_EQ(e.action.kind, c.kind) << c.line;
+    EXPECT_EQ(e.action.id, c.id) << c.line;
+    EXPECT_EQ(e.action.value, c.value) << c.line;
+    EXPECT_EQ(e.action.text, c.text) << c.line;
   }
 }
 

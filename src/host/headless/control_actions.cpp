@@ -36,6 +36,9 @@ bool Accepts(Kind k, ControlAction::Kind action) {
     case ControlAction::Kind::Check: return IsButton(k);
     case ControlAction::Kind::Scroll: return IsTrackbar(k) || IsScrollBar(k);
     case ControlAction::Kind::Focus: return TakesFocus(k);
+    case ControlAction::Kind::Close:
+    case ControlAction::Kind::Find:
+    case ControlAction::Kind::FindCancel: return false;  // not a control's
   }
   return false;
 }
@@ -73,16 +76,19 @@ bool IsThumb(ScrollType t) { return t == ScrollType::ThumbPosition || t == Scrol
 
 }  // namespace
 
-// The user reaches a control only when it and its dialog are shown and
+// The user reaches a control only when it and its window are shown and
 // enabled.
 bool ControlModel::Reachable(const Widget& w) const {
   if (!w.visible || !w.enabled) return false;
-  if (w.spec.parent == 0) return true;
+  if (w.spec.parent == 0) return main_window_.enabled;
   const Widget* parent = Find(w.spec.parent);
   return parent != nullptr && parent->visible && parent->enabled;
 }
 
 std::vector<ControlReport> ControlModel::Act(const ControlAction& action) {
+  if (action.kind == ControlAction::Kind::Close) return RequestClose(action.id);
+  if (action.kind == ControlAction::Kind::Find || action.kind == ControlAction::Kind::FindCancel)
+    return FindAction(action);
   const Widget* found = FindById(action.id);
   if (found == nullptr || !Reachable(*found) || !Accepts(found->spec.kind, action.kind)) return {};
   Widget& w = *Live(found->handle);
@@ -90,16 +96,14 @@ std::vector<ControlReport> ControlModel::Act(const ControlAction& action) {
     case ControlAction::Kind::Click:
     case ControlAction::Kind::Check: return Click(w, action);
     case ControlAction::Kind::Double: return {Report(w, ControlSignal::DoubleClicked, 0)};
-    case ControlAction::Kind::Text:
-      w.text = action.text;
-      return {Report(w, ControlSignal::TextChanged, 0)};
+    case ControlAction::Kind::Text: return TypeText(w, action.text);
     case ControlAction::Kind::Select:
       SelectItem(w.handle, action.value);
       return {Report(w, ControlSignal::SelectionChanged, w.selected)};
     case ControlAction::Kind::Scroll: return Scroll(w, action);
     case ControlAction::Kind::Focus: return MoveFocus(w);
+    default: return {};
   }
-  return {};
 }
 
 // A click changes the state as the kind does; a check line names the state

@@ -50,9 +50,9 @@ std::string_view SecondWord(std::string_view line) {
 
 // The quoted text at the cursor with its escapes resolved; the cursor ends
 // after the closing quote.
-bool Quoted(Cursor& c, std::string& out, std::string& message) {
+bool Quoted(Cursor& c, std::string_view what, std::string& out, std::string& message) {
   c.SkipSpace();
-  if (c.at >= c.s.size() || c.s[c.at] != '"') return message = "control text needs a text in double quotes", false;
+  if (c.at >= c.s.size() || c.s[c.at] != '"') return message = std::string(what) + " needs a text in double quotes", false;
   for (++c.at; c.at < c.s.size(); ++c.at) {
     const char ch = c.s[c.at];
     if (ch == '"') {
@@ -76,12 +76,13 @@ bool Quoted(Cursor& c, std::string& out, std::string& message) {
   return message = "the text needs its closing quote", false;
 }
 
-bool TextAction(Cursor& c, ControlAction& action, std::string& message) {
-  if (!Quoted(c, action.text, message)) return false;
+// A quoted text for `what` ("control text", "find"): UTF-8 without NULs.
+bool TextArgument(Cursor& c, std::string_view what, std::string& out, std::string& message) {
+  if (!Quoted(c, what, out, message)) return false;
   std::vector<char32_t> chars;
-  if (!DecodeUtf8(action.text, chars)) return message = "control text needs UTF-8", false;
+  if (!DecodeUtf8(out, chars)) return message = std::string(what) + " needs UTF-8", false;
   for (char32_t ch : chars)
-    if (ch == 0) return message = "control text cannot hold a NUL character", false;
+    if (ch == 0) return message = std::string(what) + " cannot hold a NUL character", false;
   return true;
 }
 
@@ -113,7 +114,8 @@ bool Arguments(Cursor& c, std::string_view verb, ControlAction& action, std::str
   if (verb == "click") action.kind = Kind::Click;
   else if (verb == "double") action.kind = Kind::Double;
   else if (verb == "focus") action.kind = Kind::Focus;
-  else if (verb == "text") return action.kind = Kind::Text, TextAction(c, action, message);
+  else if (verb == "close") action.kind = Kind::Close;
+  else if (verb == "text") return action.kind = Kind::Text, TextArgument(c, "control text", action.text, message);
   else if (verb == "scroll") return action.kind = Kind::Scroll, ScrollAction(c, action, message);
   else if (verb == "select") {
     action.kind = Kind::Select;
@@ -122,15 +124,27 @@ bool Arguments(Cursor& c, std::string_view verb, ControlAction& action, std::str
     action.kind = Kind::Check;
     if (!Integer(c.Word(), 0, 2, action.value)) return message = "check needs a state 0, 1 or 2", false;
   } else {
-    return message = "control needs click, double, text, select, check, scroll or focus", false;
+    return message = "control needs click, double, text, select, check, scroll, focus or close", false;
   }
   return true;
 }
 
 }  // namespace
 
+// The find dialog's options, each named at most once.
+bool OptionWords(Cursor& c, ControlAction& action, std::string& message) {
+  for (std::string_view word = c.Word(); !word.empty(); word = c.Word()) {
+    const std::int32_t option = word == "case" ? kFindMatchCase : word == "word" ? kFindWholeWord : 0;
+    if (option == 0 || (action.value & option) != 0)
+      return message = "unexpected '" + std::string(word) + "' after find (case and word, each once)", false;
+    action.value |= option;
+  }
+  return true;
+}
+
 std::size_t ScriptCommentStart(std::string_view line) {
-  if (SecondWord(line) != "control") return line.find('#');
+  const std::string_view what = SecondWord(line);
+  if (what != "control" && what != "find") return line.find('#');
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (quoted && line[i] == '\\') ++i;
@@ -147,6 +161,17 @@ bool ParseControlLine(std::string_view rest, ControlAction& action, std::string&
   if (!Arguments(c, verb, action, message)) return false;
   if (!c.AtEnd()) return message = "unexpected '" + std::string(c.Word()) + "' after control " + std::string(verb), false;
   return true;
+}
+
+bool ParseFindLine(std::string_view rest, ControlAction& action, std::string& message) {
+  Cursor c{rest};
+  c.SkipSpace();
+  if (c.at < c.s.size() && c.s[c.at] != '"') {
+    if (c.Word() == "cancel" && c.AtEnd()) return action.kind = ControlAction::Kind::FindCancel, true;
+    return message = "find needs a text in double quotes, or cancel", false;
+  }
+  action.kind = ControlAction::Kind::Find;
+  return TextArgument(c, "find", action.text, message) && OptionWords(c, action, message);
 }
 
 }  // namespace arbor

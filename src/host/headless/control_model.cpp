@@ -35,11 +35,11 @@ const ControlModel::Widget* ControlModel::FindById(std::int32_t id) const {
   return nullptr;
 }
 
-// Controls go into the main window or into a live dialog; the main window
-// itself is not made here.
+// Controls go into the main window or into a live dialog; windows are made
+// by CreateWindow.
 std::uint32_t ControlModel::Create(const ControlSpec& spec) {
   const int kind = static_cast<int>(spec.kind);
-  if (kind < static_cast<int>(ControlKind::Dialog) || kind > kLastControlKind) return 0;
+  if (kind < kFirstControlKind || kind > kLastControlKind) return 0;
   if (spec.parent != 0) {
     const Widget* parent = Find(spec.parent);
     if (parent == nullptr || parent->spec.kind != ControlKind::Dialog) return 0;
@@ -72,8 +72,13 @@ void ControlModel::Place(std::uint32_t handle, std::int32_t x, std::int32_t y, s
   }
 }
 
+// A new text starts with the caret at its start and no looks of its own.
 void ControlModel::SetText(std::uint32_t handle, const std::string& utf8) {
-  if (Widget* w = Live(handle)) w->text = utf8;
+  if (Widget* w = Live(handle)) {
+    w->text = utf8;
+    w->runs.clear();
+    w->selection_start = w->selection_end = 0;
+  }
 }
 
 std::string ControlModel::Text(std::uint32_t handle) {
@@ -133,35 +138,6 @@ void ControlModel::SetImage(std::uint32_t handle, const ControlImage& image) {
                      image.argb.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   w->image_width = whole ? image.width : 0;
   w->image_height = whole ? image.height : 0;
-}
-
-void ControlModel::AddItem(std::uint32_t handle, const std::string& utf8) {
-  Widget* w = Live(handle);
-  if (w != nullptr && w->items.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    w->items.push_back(utf8);
-}
-
-void ControlModel::ClearItems(std::uint32_t handle) {
-  if (Widget* w = Live(handle)) {
-    w->items.clear();
-    w->selected = -1;
-  }
-}
-
-std::int32_t ControlModel::ItemCount(std::uint32_t handle) {
-  const Widget* w = Find(handle);
-  return w == nullptr ? 0 : static_cast<std::int32_t>(w->items.size());
-}
-
-// An index that names no item selects none.
-void ControlModel::SelectItem(std::uint32_t handle, std::int32_t index) {
-  if (Widget* w = Live(handle))
-    w->selected = index >= 0 && static_cast<std::size_t>(index) < w->items.size() ? index : -1;
-}
-
-std::int32_t ControlModel::SelectedItem(std::uint32_t handle) {
-  const Widget* w = Find(handle);
-  return w == nullptr ? -1 : w->selected;
 }
 
 // As a widget does, the position stays within the range.

@@ -19,6 +19,8 @@ HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> 
   std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog; });
   // A face shown instead of the world covers the whole client area.
   controls_.SetFaceListener([this](std::uint32_t face_rgb) { std::fill(client_.begin(), client_.end(), face_rgb); });
+  // What a widget does with a key given back joins the queue at once.
+  controls_.SetReportListener([this](const ControlReport& report) { QueueReport(report); });
   // The same fonts as the desktop: the system's, through Pango.
   controls_.SetFontFamilySource(&InstalledFontFamilies);
 }
@@ -100,25 +102,29 @@ void HeadlessHost::NextTick() {
   }
 }
 
+void HeadlessHost::QueueReport(const ControlReport& report) {
+  HostEvent e;
+  e.type = HostEvent::Type::Control;
+  e.control = report;
+  queue_.push_back(std::move(e));
+}
+
 // A control line acts on the controls now; what they report joins the queue
-// in the script's order.
+// in the script's order. A key the player may want for its controls is held
+// back as it is queued.
 void HeadlessHost::QueueScripted(const ScriptedEvent& scripted) {
   if (scripted.control) {
-    for (const ControlReport& report : controls_.Act(scripted.action)) {
-      HostEvent e;
-      e.type = HostEvent::Type::Control;
-      e.control = report;
-      queue_.push_back(e);
-    }
+    for (const ControlReport& report : controls_.Act(scripted.action)) QueueReport(report);
     return;
   }
-  const HostEvent& e = scripted.event;
+  HostEvent e = scripted.event;
+  if (e.type == HostEvent::Type::KeyDown) e.key_serial = controls_.HoldBackKey(e.virtual_key);
   if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);
   if (e.type == HostEvent::Type::MouseMove) {
     pointer_x_ = e.x_px;
     pointer_y_ = e.y_px;
   }
-  queue_.push_back(e);
+  queue_.push_back(std::move(e));
 }
 
 bool HeadlessHost::NextEvent(HostEvent& event, bool wait) {

@@ -97,6 +97,7 @@ class HeadlessHost : public Host {
  private:
   void NextTick();
   void QueueScripted(const ScriptedEvent& scripted);
+  void QueueReport(const ControlReport& report);
   void ResizeClient(int width, int height);
   bool ClockTickDue();
 

@@ -94,12 +94,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     if (!answer.cancel) answer.path = rest;
     events.push_back(std::move(answer));
     return true;
-  } else if (what == "control") {
+  } else if (what == "control" || what == "find") {
     std::string rest;
     std::getline(in, rest);
     ScriptedEvent scripted{tick, e};
     scripted.control = true;
-    if (!ParseControlLine(rest, scripted.action, message)) return false;
+    const bool read = what == "control" ? ParseControlLine(rest, scripted.action, message)
+                                        : ParseFindLine(rest, scripted.action, message);
+    if (!read) return false;
     events.push_back(std::move(scripted));
     return true;
   } else {

@@ -23,11 +23,25 @@
 //                                 right), pageup, pagedown, top, bottom, endscroll,
 //                                 or thumbposition POS, thumbtrack POS
 //   TICK control N focus          gives it the focus
+//   TICK control N close          clicks the close button of the dialog window
+//                                 with id N (the window only reports it)
+//   TICK find "TEXT" [case] [word]
+//                                 in the open find dialog: types TEXT (escapes
+//                                 as for text), sets "match case" and "whole
+//                                 word" on as named (off when not), presses
+//                                 Find next; the dialog then goes away
+//   TICK find cancel              cancels the open find dialog
 // A file dialog takes the first answer not yet used if its tick has come;
 // otherwise (or when there is none left) the dialog is cancelled. A control
 // line acts on the newest live control with id N (0 to 2147483647); on no
-// control, a hidden or disabled one, or one that cannot take the action, it
-// does nothing.
+// control, a hidden or disabled one, one in a disabled window, or one that
+// cannot take the action, it does nothing. A find line with no find dialog
+// open does nothing.
+//
+// While the player has controls, a key down of Tab (9), Enter (13), Escape
+// (27), an arrow (37 to 40), F (70) or F3 (114) is held back for it: the
+// event carries a key serial, and the focused widget sees the key only if
+// the player gives it back.
 #pragma once
 
 #include <cstdint>
