@@ -113,10 +113,9 @@ class ControlModel : public Controls {
   // A scripted user's action on the newest live control with the action's
   // id, and what the toolkit reports for it, in order. An action on no
   // control, or on one the user cannot reach (hidden, disabled, or in a
-  // hidden or disabled dialog), or that the control's kind cannot take,
-  // changes nothing and reports nothing.
-  // The find dialog's and a dialog window's close button are reached
-  // through the find dialog and the window, not a control.
+  // hidden or disabled window), or that the control's kind cannot take,
+  // changes nothing and reports nothing. A close acts on the newest live
+  // dialog window with the id, a find line on the open find dialog.
   std::vector<ControlReport> Act(const ControlAction& action);
 
   // Draws each visible control of the main window as a framed rectangle
