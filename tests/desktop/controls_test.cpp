@@ -403,6 +403,7 @@ TEST_F(ControlsTest, DialogWindowStandsAtItsPlaceWithItsOwnControls) {
   EXPECT_EQ(controls_->Text(dialog), "Dialog");
   controls_->SetText(dialog, "Renamed");
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Renamed");
+  controls_->SetWindowFrame(dialog, WindowFrame{});  // no sizing border: the program still sizes it
   controls_->Place(dialog, 50, 60, 200, 100);
   Reports();
   EXPECT_EQ(gtk_widget_get_allocated_width(window), 200);

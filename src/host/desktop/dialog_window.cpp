@@ -31,6 +31,15 @@ void PaintFace(GtkWidget* widget) {
 
 int Side(int size) { return std::clamp(size, 1, kLargestSide); }
 
+// A window without a sizing border takes its content's size request as
+// its size; a resizable one takes the size asked for and keeps no minimum.
+void Fix(GtkWindow* window, int width, int height) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  const bool fixed = !gtk_window_get_resizable(window);
+  if (content) gtk_widget_set_size_request(content, fixed ? width : -1, fixed ? height : -1);
+  gtk_window_resize(window, width, height);
+}
+
 }  // namespace
 
 void BuildDialogWindow(DialogWindow& d, GtkWindow* owner, const WindowSpec& spec) {
@@ -41,6 +50,7 @@ void BuildDialogWindow(DialogWindow& d, GtkWindow* owner, const WindowSpec& spec
   gtk_window_set_title(w, ToolkitText(spec.caption_utf8).c_str());
   if (owner) gtk_window_set_transient_for(w, owner);
   gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_resizable(w, FALSE);  // as a WindowFrame starts; SetWindowFrame changes it
   // Positions name the client area's corner, not the frame's.
   gtk_window_set_gravity(w, GDK_GRAVITY_STATIC);
   d.layer = gtk_layout_new(nullptr, nullptr);
@@ -60,7 +70,7 @@ void PlaceDialogWindow(GtkWindow* window, GtkWidget* main_area, int x, int y, in
   const long top = long{origin_y} + std::clamp(y, -32768, 32767);
   gtk_window_move(window, static_cast<int>(std::clamp(left, -65536L, 65536L)),
                   static_cast<int>(std::clamp(top, -65536L, 65536L)));
-  gtk_window_resize(window, Side(width), Side(height));
+  Fix(window, Side(width), Side(height));
 }
 
 // GTK sets the buttons through the window manager's hints (Motif
@@ -68,7 +78,10 @@ void PlaceDialogWindow(GtkWindow* window, GtkWidget* main_area, int x, int y, in
 // no manager there are none. A window that cannot be resized cannot be
 // maximised either.
 void SetDialogFrame(GtkWindow* window, const WindowFrame& frame) {
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
   gtk_window_set_resizable(window, frame.resizable);
+  Fix(window, Side(width), Side(height));
   gtk_window_set_deletable(window, frame.close_box);
   const bool plain = !frame.minimise_box && !frame.maximise_box;
   gtk_window_set_type_hint(window, plain ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
