@@ -97,8 +97,9 @@ void GtkControls::SetWindowEnabled(std::uint32_t window, bool enabled) {
   if (content) gtk_widget_set_sensitive(content, enabled);
 }
 
+// Dialogs only: the main window's size is the host's (SetClientSize).
 void GtkControls::SetWindowFrame(std::uint32_t window, const WindowFrame& frame) {
-  if (GtkWindow* w = Window(window)) SetDialogFrame(w, frame);
+  if (window != 0 && Window(window)) SetDialogFrame(Window(window), frame);
 }
 
 void GtkControls::SetWindowTopmost(std::uint32_t window, bool topmost) {
