@@ -17,8 +17,10 @@ struct ControlRecord {
   ControlKind kind = ControlKind::PushButton;
   std::int32_t id = 0;
   std::uint32_t handle = 0;
+  std::uint32_t window = 0;       // the dialog window it stands in; 0: the main window
   const ControlSink* sink = nullptr;
 
+  GtkWidget* layer = nullptr;    // the GtkLayout of its window
   GtkWidget* outer = nullptr;    // the clip bin placed in the layer
   GtkWidget* main = nullptr;     // the widget that acts: button, entry, view, combo, range, ...
   GtkWidget* entry = nullptr;    // the edit line of kinds 14 and 16
@@ -36,7 +38,7 @@ struct ControlRecord {
 
   void Report(ControlSignal signal, std::int32_t value = 0, ScrollType scroll = ScrollType::EndScroll) const {
     if (quiet > 0 || sink == nullptr || !*sink) return;
-    (*sink)(ControlReport{handle, id, signal, value, scroll});
+    (*sink)(ControlReport{handle, id, signal, value, scroll, {}});
   }
 };
 

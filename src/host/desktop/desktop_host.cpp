@@ -194,7 +194,8 @@ struct DesktopHost::Impl {
     }
   }
 
-  void KeyEvent(GdkEventKey* event);
+  // `serial`: the press is held back from the widgets (GtkControls::HoldKey).
+  void KeyEvent(GdkEventKey* event, std::uint32_t serial);
   void Characters(GdkEventKey* key, guint base_keyval);
   void Destroy();
 
@@ -256,13 +257,18 @@ void SaveScreenshot(cairo_surface_t* picture) {
   }
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+// The main window's keys and the dialog windows' alike.
+gboolean OnKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
   if (event->type == GDK_KEY_PRESS && event->keyval == GDK_KEY_F12) SaveScreenshot(impl->picture);
-  impl->KeyEvent(event);
+  const std::uint32_t serial = impl->controls.HoldKey(*event);
+  impl->KeyEvent(event, serial);
+  // A held key reaches the focused control only through ReplayKey: no
+  // toolkit focus move on Tab.
+  if (serial != 0) return TRUE;
   // A control with the focus gets the key too (typing in an edit); the
   // world gets no toolkit key handling (focus moves, mnemonics).
-  return impl->controls.HasFocus(GTK_WINDOW(impl->window)) ? FALSE : TRUE;
+  return impl->controls.HasFocus(GTK_WINDOW(window)) ? FALSE : TRUE;
 }
 
 void OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
@@ -382,7 +388,7 @@ GSourceFuncs kTimerFuncs = {nullptr, nullptr, TimerDispatch, nullptr, nullptr, n
 
 }  // namespace
 
-void DesktopHost::Impl::KeyEvent(GdkEventKey* event) {
+void DesktopHost::Impl::KeyEvent(GdkEventKey* event, std::uint32_t serial) {
   const bool press = event->type == GDK_KEY_PRESS;
   GdkEventKey key = *event;
   // A Num Lock the program set, which the keyboard does not have: the
@@ -409,6 +415,7 @@ void DesktopHost::Impl::KeyEvent(GdkEventKey* event) {
     e.virtual_key = vk.code;
     e.extended = vk.extended;
     e.scan_code = vk.scan_code;
+    e.key_serial = press ? serial : 0;
     // As Windows' system keys: Alt itself and every key while Alt is held.
     e.alt = (key.state & GDK_MOD1_MASK) != 0 || key.keyval == GDK_KEY_Alt_L || key.keyval == GDK_KEY_Alt_R ||
             key.keyval == GDK_KEY_Meta_L || key.keyval == GDK_KEY_Meta_R;
@@ -523,6 +530,7 @@ bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   g_signal_connect(m.window, "destroy", G_CALLBACK(OnDestroy), self);
   g_signal_connect(m.window, "key-press-event", G_CALLBACK(OnKey), self);
   g_signal_connect(m.window, "key-release-event", G_CALLBACK(OnKey), self);
+  m.controls.SetKeyHandler([self](GtkWidget* w, GdkEventKey* e) { return OnKey(w, e, self); });
   g_signal_connect(m.window, "focus-in-event", G_CALLBACK(OnFocusIn), self);
   g_signal_connect(m.window, "focus-out-event", G_CALLBACK(OnFocusOut), self);
   g_signal_connect(m.window, "window-state-event", G_CALLBACK(OnWindowState), self);

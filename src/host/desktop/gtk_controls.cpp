@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "host/desktop/control_content.h"
+#include "host/desktop/control_items.h"
+#include "host/desktop/control_selection.h"
 #include "host/desktop/control_signals.h"
 #include "host/desktop/control_style.h"
 #include "host/desktop/control_widgets.h"
+#include "host/desktop/rich_text.h"
 #include "host/fonts/font_families.h"
 
 namespace arbor {
@@ -51,8 +54,15 @@ bool GtkControls::OnLayer(GdkWindow* window) const {
 }
 
 void GtkControls::Detach() {
+  find_.Close();
+  held_.Clear();
   for (auto& [handle, record] : records_) Release(*record);
   records_.clear();
+  for (auto& [handle, dialog] : windows_) {
+    g_signal_handlers_disconnect_by_data(dialog->window, this);
+    gtk_widget_destroy(dialog->window);
+  }
+  windows_.clear();
   if (layer_) gtk_widget_destroy(layer_);
   layer_ = area_ = nullptr;
   face_ = false;
@@ -87,7 +97,11 @@ bool GtkControls::FaceShown(std::uint32_t& rgb) const {
 
 bool GtkControls::HasFocus(GtkWindow* window) const {
   GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
-  return layer_ && focus && gtk_widget_is_ancestor(focus, layer_);
+  if (!focus) return false;
+  if (layer_ && gtk_widget_is_ancestor(focus, layer_)) return true;
+  for (const auto& [handle, dialog] : windows_)
+    if (gtk_widget_is_ancestor(focus, dialog->layer)) return true;
+  return false;
 }
 
 void GtkControls::SetControlMode(bool on, bool world_shown, std::uint32_t face_rgb) {
@@ -97,24 +111,28 @@ void GtkControls::SetControlMode(bool on, bool world_shown, std::uint32_t face_r
 }
 
 std::uint32_t GtkControls::Create(const ControlSpec& spec) {
-  if (!layer_) return 0;
+  GtkWidget* layer = LayerOf(spec.parent);
+  if (!layer) return 0;
   auto record = std::make_unique<ControlRecord>();
   record->sink = &sink_;
   if (!BuildControl(*record, spec)) return 0;
   ControlRecord& r = *record;
   r.handle = next_handle_++;
+  r.window = spec.parent;
+  r.layer = layer;
   if (r.kind == ControlKind::GroupBox)
     g_signal_connect_after(r.outer, "realize", G_CALLBACK(PassThrough), nullptr);
   if (r.kind == ControlKind::PictureControl)
     g_signal_connect(r.main, "draw", G_CALLBACK(DrawControlPicture), &r);
   ConnectSignals(r);
-  gtk_layout_put(GTK_LAYOUT(layer_), r.outer, 0, 0);
+  gtk_layout_put(GTK_LAYOUT(layer), r.outer, 0, 0);
   records_.emplace(r.handle, std::move(record));
   Place(r.handle, spec.x, spec.y, spec.width, spec.height);
   return r.handle;
 }
 
 void GtkControls::Destroy(std::uint32_t handle) {
+  if (windows_.count(handle) != 0) return DestroyWindow(handle);
   auto it = records_.find(handle);
   if (it == records_.end()) return;
   Release(*it->second);
@@ -123,17 +141,26 @@ void GtkControls::Destroy(std::uint32_t handle) {
 
 void GtkControls::Place(std::uint32_t handle, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height) {
+  if (const DialogWindow* d = FindDialogWindow(handle))
+    return PlaceDialogWindow(GTK_WINDOW(d->window), area_, x, y, width, height);
   ControlRecord* r = Find(handle);
   if (!r) return;
   gtk_widget_set_size_request(r->outer, Side(width), Side(height));
-  gtk_layout_move(GTK_LAYOUT(layer_), r->outer, std::clamp(x, -32768, 32767), std::clamp(y, -32768, 32767));
+  gtk_layout_move(GTK_LAYOUT(r->layer), r->outer, std::clamp(x, -32768, 32767), std::clamp(y, -32768, 32767));
 }
 
 void GtkControls::SetText(std::uint32_t handle, const std::string& utf8) {
-  if (ControlRecord* r = Find(handle)) SetControlText(*r, utf8);
+  if (const DialogWindow* d = FindDialogWindow(handle))
+    gtk_window_set_title(GTK_WINDOW(d->window), ToolkitText(utf8).c_str());
+  else if (ControlRecord* r = Find(handle))
+    SetControlText(*r, utf8);
 }
 
 std::string GtkControls::Text(std::uint32_t handle) {
+  if (const DialogWindow* d = FindDialogWindow(handle)) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(d->window));
+    return title ? title : "";
+  }
   const ControlRecord* r = Find(handle);
   return r ? ControlText(*r) : std::string();
 }
@@ -238,5 +265,39 @@ std::int32_t GtkControls::Position(std::uint32_t handle) {
 }
 
 std::vector<std::string> GtkControls::FontFamilies() { return InstalledFontFamilies(); }
+
+}  // namespace arbor
+
+namespace arbor {
+
+void GtkControls::Selection(std::uint32_t handle, std::int32_t& start, std::int32_t& end) {
+  start = end = 0;
+  if (const ControlRecord* r = Find(handle)) ControlSelection(*r, start, end);
+}
+
+void GtkControls::SetSelection(std::uint32_t handle, std::int32_t start, std::int32_t end) {
+  if (ControlRecord* r = Find(handle)) SetControlSelection(*r, start, end);
+}
+
+void GtkControls::ScrollToSelection(std::uint32_t handle) {
+  if (ControlRecord* r = Find(handle)) ScrollControlToSelection(*r);
+}
+
+void GtkControls::SetRichText(std::uint32_t handle, const std::string& utf8, const std::vector<TextRun>& runs) {
+  if (ControlRecord* r = Find(handle)) SetControlRichText(*r, utf8, runs);
+}
+
+void GtkControls::InsertItem(std::uint32_t handle, std::int32_t index, const std::string& utf8) {
+  if (ControlRecord* r = Find(handle)) InsertControlItem(*r, index, utf8);
+}
+
+void GtkControls::RemoveItem(std::uint32_t handle, std::int32_t index) {
+  if (ControlRecord* r = Find(handle)) RemoveControlItem(*r, index);
+}
+
+std::string GtkControls::ItemText(std::uint32_t handle, std::int32_t index) {
+  const ControlRecord* r = Find(handle);
+  return r ? ControlItemText(*r, index) : std::string();
+}
 
 }  // namespace arbor

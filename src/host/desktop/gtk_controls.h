@@ -1,14 +1,19 @@
 // Window controls as GTK 3 widgets, in a layer over the main window's
-// picture area: each control sits in a clip bin of exactly its rectangle.
+// picture area or in a dialog window's own layer: each control sits in a
+// clip bin of exactly its rectangle.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "host/controls.h"
 #include "host/desktop/control_record.h"
+#include "host/desktop/dialog_window.h"
+#include "host/desktop/find_dialog.h"
+#include "host/desktop/held_keys.h"
 
 namespace arbor {
 
@@ -28,6 +33,13 @@ class GtkControls : public Controls {
   bool FaceShown(std::uint32_t& rgb) const;
   // Whether a control has the keyboard focus of `window`.
   bool HasFocus(GtkWindow* window) const;
+  // Key events of the dialog windows go here, as the main window's go to
+  // the host's own handler; the handler's result is the signal's.
+  using KeyHandler = std::function<gboolean(GtkWidget* window, GdkEventKey* event)>;
+  void SetKeyHandler(KeyHandler handler) { key_handler_ = std::move(handler); }
+  // A press the player decides about first, while it has controls: kept,
+  // and its serial for the KeyDown; 0 when the widgets get it at once.
+  std::uint32_t HoldKey(const GdkEventKey& key);
   // The clip bin of a control (its rectangle), nullptr for an unknown handle.
   GtkWidget* Widget(std::uint32_t handle) const;
 
@@ -56,6 +68,32 @@ class GtkControls : public Controls {
   std::int32_t Position(std::uint32_t handle) override;
   std::vector<std::string> FontFamilies() override;
 
+  std::uint32_t CreateWindow(const WindowSpec& spec) override;
+  void SetWindowEnabled(std::uint32_t window, bool enabled) override;
+  void SetWindowFrame(std::uint32_t window, const WindowFrame& frame) override;
+  void SetWindowTopmost(std::uint32_t window, bool topmost) override;
+  void SetWindowMaximised(std::uint32_t window, bool on) override;
+  void SetWindowMinimised(std::uint32_t window, bool on) override;
+  bool WindowMaximised(std::uint32_t window) override;
+  bool WindowMinimised(std::uint32_t window) override;
+  void SetWindowIcon(std::uint32_t window, const ControlImage& icon) override;
+  void ReplayKey(std::uint32_t key_serial) override;
+  void Selection(std::uint32_t handle, std::int32_t& start, std::int32_t& end) override;
+  void SetSelection(std::uint32_t handle, std::int32_t start, std::int32_t end) override;
+  void ScrollToSelection(std::uint32_t handle) override;
+  void SetRichText(std::uint32_t handle, const std::string& utf8, const std::vector<TextRun>& runs) override;
+  void InsertItem(std::uint32_t handle, std::int32_t index, const std::string& utf8) override;
+  void RemoveItem(std::uint32_t handle, std::int32_t index) override;
+  std::string ItemText(std::uint32_t handle, std::int32_t index) override;
+  bool ShowFind(const FindRequest& request, std::int32_t id, std::uint32_t handle) override;
+  void CloseFind() override;
+
+  // A dialog window's GtkWindow, or the main window's for 0; nullptr for
+  // an unknown handle.
+  GtkWindow* Window(std::uint32_t window) const;
+  // The open find dialog's window, nullptr when none is.
+  GtkWidget* FindWindow() const { return find_.Window(); }
+
   // The layer over the picture area, whose own pointer events are the world's.
   GtkWidget* Layer() const { return layer_; }
   // Whether a pointer event happened on the layer itself, not on a control.
@@ -63,7 +101,12 @@ class GtkControls : public Controls {
 
  private:
   ControlRecord* Find(std::uint32_t handle) const;
+  DialogWindow* FindDialogWindow(std::uint32_t handle) const;
+  GtkWidget* LayerOf(std::uint32_t window) const;  // nullptr for an unknown window
   void Release(ControlRecord& record);
+  void DestroyWindow(std::uint32_t handle);
+  static gboolean OnDialogDelete(GtkWidget* window, GdkEvent*, gpointer self);
+  static gboolean OnDialogKey(GtkWidget* window, GdkEventKey* event, gpointer self);
 
   ControlSink sink_;
   GtkWidget* layer_ = nullptr;  // the GtkLayout in the overlay
@@ -74,6 +117,10 @@ class GtkControls : public Controls {
   std::uint32_t next_font_ = 1;
   std::map<std::uint32_t, std::unique_ptr<ControlRecord>> records_;
   std::map<std::uint32_t, GtkCssProvider*> fonts_;
+  std::map<std::uint32_t, std::unique_ptr<DialogWindow>> windows_;
+  KeyHandler key_handler_;
+  HeldKeys held_;
+  FindDialog find_{&sink_};
 };
 
 }  // namespace arbor
