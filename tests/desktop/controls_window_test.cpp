@@ -87,6 +87,175 @@ TEST(DesktopControls, AClickedButtonReportsOneEvent) {
   EXPECT_EQ(arbor.Out(), "at 3.4375 2.75\nclicked\nonce\n2.5\n");
 }
 
+// Keys among controls: the program writes where the focus goes and what
+// was pressed, until Escape.
+constexpr const char* kKeys = R"(global
+  NumberVariable edit = 0
+  NumberVariable a = 0
+  NumberVariable b = 0
+  NumberVariable ok = 0
+  NumberVariable seen = 1
+  BoolVariable done = false
+
+function Keys
+  do
+    ConsoleMode
+      True
+    NumberVariable edit
+      NewEdit
+    NumberVariable a
+      NewRadioGroup
+    ControlText
+      "A"
+    ControlY
+      2
+    NumberVariable b
+      NewRadioButton
+    ControlText
+      "B"
+    ControlY
+      1.5
+    NumberVariable ok
+      NewDefaultButton
+    ControlText
+      "OK"
+    ControlY
+      0.5
+    ConsoleWrite
+      "ready\n"
+    WhileLoop
+      WhileCondition
+        Not
+          BoolVariable done
+      LoopBody
+        WaitCommand
+          1
+        IfElse
+          IfCondition
+            NumNotEqual
+              FocusControl
+              NumberVariable seen
+          ThenBranch
+            NumberVariable seen
+              FocusControl
+            ConsoleWrite
+              Concat
+                "focus "
+                NumToText
+                  NumberVariable seen
+                "\n"
+        SelectControl
+          NumberVariable ok
+        IfElse
+          IfCondition
+            ControlEvent
+          ThenBranch
+            ConsoleWrite
+              "ok\n"
+            SelectControl
+              0
+            IfElse
+              IfCondition
+                ControlEvent
+            ElseBranch
+        SelectControl
+          0
+        IfElse
+          IfCondition
+            ControlEvent
+          ThenBranch
+            ConsoleWrite
+              "escape\n"
+            BoolVariable done
+              True
+)";
+
+TEST(DesktopControls, KeysMoveTheFocusPressTheDefaultButtonAndEscape) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  Arbor arbor(dir, {"run", WriteSource(dir, "keys.arb", kKeys)});
+  const test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  WaitUntil([&] { return arbor.Out().find("ready") != std::string::npos; });
+  x.Focus(w);
+  const auto key = [&](std::vector<std::string> chord) {
+    x.Type({chord});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  key({"Tab"});             // to the radio group, at its first button
+  key({"Down"});            // the next button, checked
+  key({"Tab"});             // to OK
+  key({"Shift_L", "Tab"});  // back to the group's checked button
+  key({"Return"});          // no button has the focus: the default button
+  key({"Escape"});
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+  EXPECT_EQ(arbor.Out(), "ready\nfocus 2\nfocus 3\nfocus 4\nfocus 3\nfocus 4\nok\nescape\n");
+}
+
+// Ctrl+F in a rich edit opens the find dialog, whose Find next selects the
+// text; F3 finds the next one. The program writes the caret's line.
+constexpr const char* kFind = R"(global
+  NumberVariable rich = 0
+  NumberVariable line = 0
+
+function Search
+  do
+    ConsoleMode
+      True
+    NumberVariable rich
+      NewRichEdit
+    ControlText
+      "one\r\ntwo\r\nthree two"
+    ConsoleWrite
+      "ready\n"
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable line
+          2
+      LoopBody
+        WaitCommand
+          1
+        IfElse
+          IfCondition
+            NumNotEqual
+              ControlPosition
+              NumberVariable line
+          ThenBranch
+            NumberVariable line
+              ControlPosition
+            ConsoleWrite
+              Concat
+                "line "
+                NumToText
+                  NumberVariable line
+                "\n"
+)";
+
+TEST(DesktopControls, CtrlFAndF3FindTextInARichEdit) {
+  REQUIRE_DISPLAY();
+  test::TempDir dir;
+  Arbor arbor(dir, {"run", WriteSource(dir, "find.arb", kFind)});
+  const test::XClient::WindowId w = x.WaitForWindow(arbor.Pid());
+  ASSERT_NE(w, 0u) << "no window; " << arbor.Err();
+  WaitUntil([&] { return arbor.Out().find("ready") != std::string::npos; });
+  x.Focus(w);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  x.Type({{"Control_L", "f"}});
+  const test::XClient::WindowId find = x.WaitForWindow(arbor.Pid(), "Find");
+  ASSERT_NE(find, 0u) << arbor.Err();
+  x.Focus(find);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  x.Type({{"t"}, {"w"}, {"o"}, {"Return"}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  x.Focus(w);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  x.Type({{"F3"}});
+  EXPECT_EQ(arbor.Wait(), 0) << arbor.Err();
+  EXPECT_EQ(arbor.Out(), "ready\nline 1\nline 2\n");
+}
+
 // Decoded pixels of a PNG as RGB rows, with the size.
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);

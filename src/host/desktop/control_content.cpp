@@ -41,9 +41,16 @@ void ApplyPosition(ControlRecord& r) {
 void SetControlText(ControlRecord& r, const std::string& utf8) {
   const std::string text = ToolkitText(utf8);
   Quiet quiet(r);
-  if (r.buffer) gtk_text_buffer_set_text(r.buffer, text.c_str(), static_cast<gint>(text.size()));
-  else if (r.entry) gtk_entry_set_text(GTK_ENTRY(r.entry), text.c_str());
-  else if (GTK_IS_ENTRY(r.main)) gtk_entry_set_text(GTK_ENTRY(r.main), text.c_str());
+  // A new text puts the caret at its start, as the program's edits had it.
+  if (r.buffer) {
+    gtk_text_buffer_set_text(r.buffer, text.c_str(), static_cast<gint>(text.size()));
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(r.buffer, &start);
+    gtk_text_buffer_place_cursor(r.buffer, &start);
+  } else if (GtkWidget* entry = r.entry ? r.entry : GTK_IS_ENTRY(r.main) ? r.main : nullptr) {
+    gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), 0);
+  }
   else if (GTK_IS_LABEL(r.main)) gtk_label_set_text(GTK_LABEL(r.main), text.c_str());
   else if (GTK_IS_FRAME(r.main)) gtk_frame_set_label(GTK_FRAME(r.main), text.empty() ? nullptr : text.c_str());
   else if (GtkWidget* label = CaptionLabel(r)) gtk_label_set_text(GTK_LABEL(label), text.c_str());

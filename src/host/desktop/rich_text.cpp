@@ -59,6 +59,9 @@ void SetControlRichText(ControlRecord& r, const std::string& utf8, const std::ve
   const std::string text = ToolkitText(utf8);
   Quiet quiet(r);
   gtk_text_buffer_set_text(r.buffer, text.c_str(), static_cast<gint>(text.size()));
+  GtkTextIter begin;
+  gtk_text_buffer_get_start_iter(r.buffer, &begin);
+  gtk_text_buffer_place_cursor(r.buffer, &begin);
   RemoveTags(r.buffer);
   const int length = gtk_text_buffer_get_char_count(r.buffer);
   std::map<Looks, GtkTextTag*> tags;  // one tag per look, however many runs share it
