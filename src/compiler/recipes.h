@@ -85,6 +85,7 @@ void RegisterInputRecipes(RecipeBook& book);
 void RegisterLanguageRecipes(RecipeBook& book);
 void RegisterTextRecipes(RecipeBook& book);
 void RegisterFileRecipes(RecipeBook& book);
+void RegisterIniRecipes(RecipeBook& book);
 void RegisterPictureRecipes(RecipeBook& book);
 void RegisterPrintRecipes(RecipeBook& book);
 void RegisterColourRecipes(RecipeBook& book);
