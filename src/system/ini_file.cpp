@@ -84,19 +84,15 @@ bool HasControl(std::string_view s) {
 IniText::IniText(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t lf = bytes.find('\n');
-    Line line;
     std::string_view text = bytes.substr(0, lf);
-    const std::size_t next = lf == kNone ? bytes.size() : lf + 1;
+    std::string_view end;
     if (lf != kNone) {
-      line.end = "\n";
-      if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-        line.end = "\r\n";
-      }
+      const bool cr = !text.empty() && text.back() == '\r';
+      if (cr) text.remove_suffix(1);
+      end = bytes.substr(text.size(), cr ? 2 : 1);
     }
-    line.text = std::string(text);
-    lines_.push_back(std::move(line));
-    bytes.remove_prefix(next);
+    lines_.push_back(Line{std::string(text), std::string(end)});
+    bytes.remove_prefix(lf == kNone ? bytes.size() : lf + 1);
   }
 }
 
@@ -192,7 +188,10 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
 
   const std::size_t header = FindSection(section);
   if (header == kNone) {
-    InsertLine(lines_.size(), "[" + std::string(section) + "]");
+    std::string header_line;
+    header_line.reserve(section.size() + 2);
+    header_line.append("[").append(section).append("]");
+    InsertLine(lines_.size(), std::move(header_line));
     InsertLine(lines_.size(), std::move(text));
     return true;
   }
