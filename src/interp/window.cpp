@@ -73,6 +73,7 @@ bool MainRun() {
     StartSpriteDisplay();
     host->StartTicks(rt.startup.TimerPeriod);
   }
+  RunStartUp();
   RunProgram();
   RunTearDown();
   g_screen.window_ready = false;

@@ -68,6 +68,11 @@ void SpritesUnlessPaused() {
   if (!Paused) TickSprites();
 }
 
+// When the main run starts, before the program.
+constexpr Step kStartUp[] = {
+    {"ini files", [] { CurrentIniFile(); }},  // the default file is named from where the program starts
+};
+
 // The order of a tick's work.
 constexpr Step kTickWork[] = {
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
@@ -105,6 +110,10 @@ void RegisterAllRecipes(RecipeBook& book) {
 
 void ResetSubsystems() {
   for (const Subsystem& s : kSubsystems) s.reset();
+}
+
+void RunStartUp() {
+  for (const Step& step : kStartUp) step.run();
 }
 
 void RunTickWork() {

@@ -12,6 +12,8 @@ struct HostEvent;
 void RegisterAllRecipes(RecipeBook& book);
 // Every subsystem's state as at the start of a run.
 void ResetSubsystems();
+// When the main run starts, before the program runs.
+void RunStartUp();
 // Once per tick of the main window's timer.
 void RunTickWork();
 // Every message from the host, after the input handler.
