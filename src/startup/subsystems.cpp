@@ -12,6 +12,7 @@
 #include "sound/sequencer.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
+#include "values/time_numbers.h"
 #include "system/files.h"
 #include "system/ini_commands.h"
 
@@ -38,7 +39,7 @@ void NoReset() {}
 
 constexpr Subsystem kSubsystems[] = {
     {"control", RegisterControlRecipes, NoReset},
-    {"numbers", RegisterNumberRecipes, NoReset},
+    {"numbers", RegisterNumberRecipes, [] { g_clock.Reset(); }},
     {"booleans", RegisterBooleanRecipes, NoReset},
     {"system", RegisterSystemRecipes, NoReset},
     {"console", RegisterConsoleRecipes, [] { g_console.Reset(); }},

@@ -318,6 +318,7 @@ void RegisterNumberRecipes(RecipeBook& book) {
     book.Function(Kind::Number, id) = {RecipeType::Plain, function};
   };
   plain(484, Now);
+  book.Command(484) = {RecipeType::OneOperand, SetClock, {}, Kind::Number};
   plain(892, PreciseTime);
   plain(397, LanguageIdValue);
   plain(743, CodePageValue);

@@ -109,13 +109,33 @@ std::int64_t ZoneOffsetAt(std::int64_t unix_seconds) {
   return local.tm_gmtoff;
 }
 
-// The local clock at millisecond resolution, as a file time.
-double Now() {
+ClockState g_clock;
+
+namespace {
+
+// The host's local clock in milliseconds since 1601.
+std::int64_t HostLocalMs() {
   using namespace std::chrono;
   const std::int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-  const std::int64_t local_ms = ms + ZoneOffsetAt(FloorDiv(ms, 1000)) * 1000;
-  return FileTimeToNumber((local_ms + kUnixEpochSeconds * 1000) * 10'000);
+  return ms + ZoneOffsetAt(FloorDiv(ms, 1000)) * 1000 + kUnixEpochSeconds * 1000;
 }
+
+}  // namespace
+
+std::int64_t LocalFileTimeNow() {
+  const std::int64_t ms = HostLocalMs() + g_clock.offset_ms;
+  return ms < 0 ? 0 : ms * 10'000;
+}
+
+void SetClock() {
+  const CalendarTime wanted = SplitTimeNumber(NextNumber());
+  const std::optional<std::int64_t> file_time = FileTimeOfCalendar(wanted);
+  if (!file_time) return;
+  g_clock.offset_ms = *file_time / 10'000 - HostLocalMs();
+}
+
+// The program's local clock at millisecond resolution.
+double Now() { return FileTimeToNumber(LocalFileTimeNow()); }
 
 // Each instant takes the zone's offset of its own date, so a summer date
 // converts with the summer offset whatever the season is now. A local time

@@ -41,6 +41,20 @@ std::optional<std::int64_t> FileTimeOfCalendar(const CalendarTime& time);
 // seconds (east positive); 0 when the host cannot tell.
 std::int64_t ZoneOffsetAt(std::int64_t unix_seconds);
 
+// The program's clock: the host's local time moved by what the program
+// set. Setting the clock never changes the system's.
+struct ClockState {
+  std::int64_t offset_ms = 0;
+  void Reset() { *this = ClockState{}; }
+};
+extern ClockState g_clock;
+
+// The program's local time as a file time.
+std::int64_t LocalFileTimeNow();
+// The SetClock command: the program's clock shows this local time from
+// now on; a time that is no date leaves it alone.
+void SetClock();
+
 // Number run functions.
 double Now();
 double LocalToUniversal();
