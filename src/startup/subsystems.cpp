@@ -13,6 +13,7 @@
 #include "sound/wave_output.h"
 #include "system/console.h"
 #include "system/files.h"
+#include "system/registry_commands.h"
 
 namespace arbor {
 namespace {
@@ -45,6 +46,7 @@ constexpr Subsystem kSubsystems[] = {
     {"language", RegisterLanguageRecipes, NoReset},
     {"texts", RegisterTextRecipes, NoReset},
     {"files", RegisterFileRecipes, [] { g_files.Reset(); }},
+    {"registry", RegisterRegistryRecipes, [] { g_registry_names.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},
