@@ -1,3 +1,4 @@
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "system/host_files.h"

@@ -47,7 +47,8 @@ TEST(Registry, ProgramsReadBackWhatTheyWrite) {
       {"RegNumber\n  1094861636\nTextVariable r\n  RegText", "DCB"},
       // A text read as a number: its first four bytes.
       {"RegText\n  \"abcdef\"\nTextVariable r\n  NumToText\n    RegNumber", "1684234849"},
-      {"RegText\n  \"\"\nTextVariable r\n  RegText\n    \"default\"", "default"},
+      // An empty text is still a value: its terminating zero.
+      {"RegText\n  \"\"\nTextVariable r\n  RegText\n    \"default\"", ""},
       // Missing values give the operand, or nothing.
       {"TextVariable r\n  RegText\n    \"default\"", "default"},
       {"TextVariable r\n  Concat\n    \"[\"\n    RegText\n    \"]\"", "[]"},
