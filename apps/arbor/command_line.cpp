@@ -145,6 +145,9 @@ constexpr const char* kRunHelp =
     "                       drives given with --drive besides C:), the current\n"
     "                       directory on C:, no symbolic link followed out of its\n"
     "                       drive, no other programs started\n"
+    "  --registry FILE      the registry the program reads and writes (an SQLite\n"
+    "                       file, made when first written); default:\n"
+    "                       $XDG_DATA_HOME/arbor/registry.sqlite\n"
     "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
     "                       (A4 at 300 dpi); without it nothing prints\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
@@ -253,6 +256,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (v.size() > 2 && !std::filesystem::is_directory(v.substr(2), error))
         return Fail("--drive: '" + v.substr(2) + "' is not a directory");
       p.run.drives.emplace_back(letter, v.substr(2));
+    } else if (a == "--registry") {
+      if (!value(v) || v.empty()) return Fail("--registry needs a file");
+      if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);
+      p.run.registry = v;
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))

@@ -24,6 +24,8 @@
 #include "system/files.h"
 #include "system/host_files.h"
 #include "system/paths.h"
+#include "system/registry_commands.h"
+#include "system/registry_store.h"
 #include "system/sandbox.h"
 #include "values/command_line.h"
 
@@ -64,7 +66,9 @@ StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
 }
 
 StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
-  ChooseStartLanguage(options.language);
+  g_registry_store.SetPath(options.registry.empty() ? DefaultRegistryPath() : options.registry);
+  // --language over the user's registry choice over the locale's.
+  ChooseStartLanguage(options.language ? options.language : RegistryLanguage());
   MemorySetOutOfMemoryHandler(OutOfMemory);
   MemorySetLimit(options.memory_limit_bytes);
   if (!MemoryStart()) return {false, kExitOutOfMemory, options.program + ": cannot start the allocator"};

@@ -33,6 +33,8 @@ struct StartOptions {
   // Drive letters mapped to host directories (--drive C=DIR); an empty
   // directory removes the drive.
   std::vector<std::pair<char, std::string>> drives;
+  // The registry's file (--registry); empty: DefaultRegistryPath().
+  std::string registry;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
   bool verbose = false;

@@ -15,6 +15,7 @@
 #include "values/time_numbers.h"
 #include "system/files.h"
 #include "system/ini_commands.h"
+#include "system/registry_commands.h"
 
 namespace arbor {
 namespace {
@@ -48,6 +49,7 @@ constexpr Subsystem kSubsystems[] = {
     {"texts", RegisterTextRecipes, NoReset},
     {"files", RegisterFileRecipes, [] { g_files.Reset(); }},
     {"ini files", RegisterIniRecipes, [] { g_ini.Reset(); }},
+    {"registry", RegisterRegistryRecipes, [] { g_registry_names.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},
