@@ -89,7 +89,7 @@ std::string RecipeFailure(int node, const Recipe& recipe) {
   return name + " cannot be compiled: an operand is missing or of the wrong kind";
 }
 
-int ChildCount(int node) {
+int ControlCount(int node) {
   int n = 0;
   for (int c = FirstChild(node); c >= 0; c = NextSibling(c)) ++n;
   return n;
@@ -151,7 +151,7 @@ void NoteIgnoredOperands(int node) {
   } else {
     return;
   }
-  const int children = ChildCount(node);
+  const int children = ControlCount(node);
   if (static_cast<std::size_t>(children) <= takes) return;
   Note(node, NameOf(id) + " takes " + std::to_string(takes) + (takes == 1 ? " operand" : " operands") + "; " +
                  std::to_string(children - static_cast<int>(takes)) + " more " +

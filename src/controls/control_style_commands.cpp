@@ -8,6 +8,7 @@
 #include "graphics/palette.h"
 #include "graphics/pictures.h"
 #include "interp/run.h"
+#include "startup/locale.h"
 #include "values/number_convert.h"
 
 namespace arbor {
@@ -60,21 +61,9 @@ void SetFontAngle() {
 double GetFontAngle() { return Valid() ? C().Current().font.angle : 0; }
 
 // The character set of every control font, by Windows code page.
-std::uint32_t CharsetOfCodePage(std::int32_t code_page) {
-  switch (code_page) {
-    case 1250: return 238;
-    case 1251: return 204;
-    case 1252: return 0;
-    case 1253: return 161;
-    case 1254: return 162;
-    case 1256: return 178;
-    case 1257: return 186;
-    default: return 1;
-  }
-}
 void SetFontCodePage() {
   const std::int32_t code_page = RoundToInt32(NextNumber());
-  C().charset = CharsetOfCodePage(std::max(code_page, 0));
+  C().charset = CharsetOfCodePage(static_cast<std::uint32_t>(std::max(code_page, 0)));
 }
 
 void SetFontFace() {

@@ -194,11 +194,11 @@ void DeleteControl(std::int32_t index) {
   const std::int32_t parent = r.parent;
   c.table.Free(index);
   if (c.current_control == index) c.current_control = -1;
-  if (parent == 0 && c.table.ChildCount(0) == 0) {
+  if (parent == 0 && c.table.ControlCount(0) == 0) {
     c.current_window = -1;
     SetControlMode(false);
   }
-  if (c.table.ChildCount(0) == 0 && c.table.Count() > 0) {
+  if (c.table.ControlCount(0) == 0 && c.table.Count() > 0) {
     c.focus_window = 0;
     c.focus_control = -1;
   }
@@ -270,7 +270,7 @@ std::int32_t CreateControl(ControlKind kind, TextAlign align) {
   made.font_use = FontUse{};
   if (handle != 0 && kind != ControlKind::IconControl && kind != ControlKind::PictureControl)
     host.SetFont(handle, c.fonts.FontOf(made.font_use));
-  if (c.table.ChildCount(parent) == 1) SetFocusControl(index);
+  if (c.table.ControlCount(parent) == 1) SetFocusControl(index);
   c.current_control = index;
   return index;
 }
@@ -296,7 +296,7 @@ void DeleteWindow(std::int32_t index) {
     c.table[parent].disabled = false;
     host.SetWindowEnabled(WindowHandle(parent), true);
     // The main window without controls shows its world again.
-    c.current_window = parent == 0 && c.table.ChildCount(0) == 0 ? -1 : parent;
+    c.current_window = parent == 0 && c.table.ControlCount(0) == 0 ? -1 : parent;
     c.focus_window = parent;
     c.focus_control = -1;
   }
@@ -342,18 +342,23 @@ void ApplyColours(std::int32_t index) {
 
 namespace {
 
+// Widgets separate lines with "\n"; the program's texts with CR LF.
+Text FromWidgetText(const std::string& utf8) {
+  std::string crlf;
+  crlf.reserve(utf8.size());
+  for (char ch : utf8) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  return Text::FromUtf8(crlf);
+}
+
 // A rich edit shows rich text as such; it keeps the plain text, with CR LF.
 bool SetRichText(WindowRecord& r, const Text& text) {
   const std::string_view bytes(text.Chars(), static_cast<std::size_t>(text.Length()));
   if ((r.kind != ControlKind::RichEdit && r.kind != ControlKind::RichMemo) || !LooksLikeRichText(bytes)) return false;
   const RichDocument document = ReadRichText(bytes, g_locale.ActiveCodePage);
-  std::string crlf;
-  crlf.reserve(document.utf8.size());
-  for (char ch : document.utf8) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
-  r.text = Text::FromUtf8(crlf);
+  r.text = FromWidgetText(document.utf8);
   if (r.handle != 0) HostControls().SetRichText(r.handle, document.utf8, document.runs);
   return true;
 }
@@ -386,14 +391,7 @@ Text RecordText(std::int32_t index) {
   const WindowRecord& r = g_controls.table[index];
   if (index == 0) return g_window.caption_text;
   if (r.handle == 0) return r.text;
-  const std::string utf8 = HostControls().Text(r.handle);
-  std::string crlf;
-  crlf.reserve(utf8.size());
-  for (char ch : utf8) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
-  return Text::FromUtf8(crlf);
+  return FromWidgetText(HostControls().Text(r.handle));
 }
 
 void SetCheckState(std::int32_t index, int state) {
@@ -465,7 +463,7 @@ std::int32_t CreateDialogWindow() {
   return index;
 }
 
-bool HoldsControls() { return g_controls.current_window >= 0 || g_controls.table.ChildCount(0) > 0; }
+bool HoldsControls() { return g_controls.current_window >= 0 || g_controls.table.ControlCount(0) > 0; }
 
 void ShowWorldWithControls(bool shown) {
   if (g_controls.world_shown == shown) return;

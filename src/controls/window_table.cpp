@@ -54,7 +54,7 @@ void WindowTable::Unlink(std::int32_t index) {
   r.prev = r.next = index;
 }
 
-std::int32_t WindowTable::ChildCount(std::int32_t window) const {
+std::int32_t WindowTable::ControlCount(std::int32_t window) const {
   std::int32_t n = 0;
   for (std::int32_t i = 0; i < Count(); ++i)
     if (Valid(i) && i != window && (*this)[i].parent == window && IsControl((*this)[i].kind)) ++n;

@@ -74,7 +74,7 @@ struct WindowTable {
   void LinkAfterLast(std::int32_t owner, std::int32_t index);
   void Unlink(std::int32_t index);
   // Controls whose parent is `window` (its dialog windows not counted).
-  std::int32_t ChildCount(std::int32_t window) const;
+  std::int32_t ControlCount(std::int32_t window) const;
 };
 
 struct ControlsState {
