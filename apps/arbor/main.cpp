@@ -1,5 +1,6 @@
 // arbor: the command line of the player.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -79,6 +80,25 @@ int ShowInstructions(const std::string& name) {
   return 2;
 }
 
+// A program image that the program runs starts in another player that sees
+// the same world: the same drives, registry, tick and window choice.
+void PrepareOtherPlayers(arbor::cli::Parsed& parsed) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  arbor::StartOptions& run = parsed.run;
+  run.player_binary = self.string();
+  std::vector<std::string>& options = run.player_options;
+  if (parsed.headless) options.emplace_back("--headless");
+  for (const auto& [letter, dir] : run.drives) {
+    const std::filesystem::path absolute = dir.empty() ? std::filesystem::path() : std::filesystem::absolute(dir, error);
+    options.insert(options.end(), {"--drive", std::string(1, letter) + "=" + absolute.string()});
+  }
+  if (!run.registry.empty()) options.insert(options.end(), {"--registry", std::filesystem::absolute(run.registry, error).string()});
+  if (run.tick_ms != 0) options.insert(options.end(), {"--tick-ms", std::to_string(run.tick_ms)});
+  if (!parsed.soundfont.empty()) options.insert(options.end(), {"--soundfont", std::filesystem::absolute(parsed.soundfont, error).string()});
+}
+
 // arbor run: the program in a window, or without one (asked for, or where
 // there is no display). Never returns once the program starts.
 int RunProgram(arbor::cli::Parsed& parsed) {
@@ -95,6 +115,7 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
     parsed.headless = true;
   }
+  PrepareOtherPlayers(parsed);
   if (parsed.headless) {
     std::vector<arbor::ScriptedEvent> script;
     if (!LoadInputScript(parsed.input_script, script)) return 2;

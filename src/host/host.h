@@ -14,6 +14,7 @@
 #include "host/cd.h"
 #include "host/controls.h"
 #include "host/music.h"
+#include "host/processes.h"
 
 namespace arbor {
 
@@ -200,6 +201,16 @@ class Host {
     static NoCdDrive none;
     return none;
   }
+  // Other programs. Without them nothing starts.
+  virtual arbor::Processes& Processes() {
+    static NoProcesses none;
+    return none;
+  }
+  // While the player waits for something else (another program): the
+  // platform's own work, such as repainting the window from what it was
+  // last shown. Nothing reaches the program; what the user does meanwhile
+  // stays queued.
+  virtual void KeepPainted() {}
 };
 
 }  // namespace arbor

@@ -27,6 +27,7 @@
 #include "system/registry_commands.h"
 #include "system/registry_store.h"
 #include "system/sandbox.h"
+#include "system/shell_command.h"
 #include "values/command_line.h"
 
 namespace arbor {
@@ -76,6 +77,8 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   runtime.startup.ProgramPath = FullProgramPath(options.program);
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
   runtime.startup.FullScreenAtStart = options.fullscreen;
+  g_shell.player_binary = options.player_binary;
+  g_shell.player_options = options.player_options;
   if (options.sandbox) EnterSandbox();
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;

@@ -35,6 +35,11 @@ struct StartOptions {
   std::vector<std::pair<char, std::string>> drives;
   // The registry's file (--registry); empty: DefaultRegistryPath().
   std::string registry;
+  // How a program image that the program runs is started: another player's
+  // binary, and the options that follow the program's path (empty: such
+  // programs cannot be run).
+  std::string player_binary;
+  std::vector<std::string> player_options;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
   bool verbose = false;

@@ -16,6 +16,7 @@
 #include "system/files.h"
 #include "system/ini_commands.h"
 #include "system/registry_commands.h"
+#include "system/shell_command.h"
 
 namespace arbor {
 namespace {
@@ -50,6 +51,7 @@ constexpr Subsystem kSubsystems[] = {
     {"files", RegisterFileRecipes, [] { g_files.Reset(); }},
     {"ini files", RegisterIniRecipes, [] { g_ini.Reset(); }},
     {"registry", RegisterRegistryRecipes, [] { g_registry_names.Reset(); }},
+    {"command lines", RegisterShellRecipes, [] { g_shell.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},

@@ -68,6 +68,10 @@ void SetFileError();
 // read. For the readers of whole file formats.
 bool ReadRestOfReadFile(std::vector<std::uint8_t>& bytes);
 
+// Makes an existing directory the current one (its names as they are on
+// the disk); false, and nothing changes, when there is none.
+bool ChangeCurrentDirectory(const Text& name);
+
 // Closes both files; the write buffer is written first.
 void CloseFiles();
 // Once per tick: the idle close.

@@ -184,15 +184,7 @@ void SetFileTime() {
 void CurrentDir(Text& out) { out = Text::FromUtf8(FormatWindowsPath(CurrentDirectory())); }
 
 void SetCurrentDir() {
-  Text name = TrimmedTextOperand();
-  WindowsPath given, found;
-  std::string host;
-  bool exists = false;
-  hostfs::FileInfo info;
-  if (name.IsEmpty() || !ResolvePath(name.ToUtf8(), given, host, exists) ||
-      !ToHostPath(given, host, exists, &found) || !exists || !hostfs::Stat(host, info) || !info.directory)
-    return Fail();
-  SetCurrentDirectory(found);
+  if (!ChangeCurrentDirectory(TrimmedTextOperand())) Fail();
 }
 
 // Volume labels belong to the host's file systems, not to the program.
@@ -497,3 +489,19 @@ void RegisterDirectoryRecipes(RecipeBook& book) {
 }
 
 }  // namespace arbor::files
+
+namespace arbor {
+
+bool ChangeCurrentDirectory(const Text& name) {
+  WindowsPath given, found;
+  std::string host;
+  bool exists = false;
+  hostfs::FileInfo info;
+  if (name.IsEmpty() || !ResolvePath(name.ToUtf8(), given, host, exists) ||
+      !ToHostPath(given, host, exists, &found) || !exists || !hostfs::Stat(host, info) || !info.directory)
+    return false;
+  SetCurrentDirectory(found);
+  return true;
+}
+
+}  // namespace arbor

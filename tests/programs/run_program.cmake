@@ -9,6 +9,9 @@
 #               standard error must be empty)
 #   NAME.tree/  files copied into the working directory before the run
 #               (optional)
+#   NAME.build  programs the run needs, built with arbor build into the
+#               working directory first: SOURCE OUT a line, SOURCE beside
+#               NAME.arb, OUT relative to the working directory (optional)
 #   NAME.files  files the run must leave, one a line: PATH SIZE [SHA256], or
 #               PATH absent, or PATH present (any size); PATH is relative to
 #               the working directory and
@@ -34,6 +37,20 @@ file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}/xdg" "${work}/home")
 if(IS_DIRECTORY "${base}.tree")
   file(COPY "${base}.tree/" DESTINATION "${work}")
+endif()
+
+if(EXISTS "${base}.build")
+  file(STRINGS "${base}.build" builds)
+  foreach(line IN LISTS builds)
+    if(NOT line MATCHES "^([^ ]+) ([^ ]+)$")
+      message(FATAL_ERROR "${name}.build: cannot read '${line}'")
+    endif()
+    execute_process(COMMAND "${ARBOR}" build "${dir}/${CMAKE_MATCH_1}" -o "${work}/${CMAKE_MATCH_2}"
+                    RESULT_VARIABLE built ERROR_VARIABLE build_err)
+    if(built)
+      message(FATAL_ERROR "${name}: cannot build ${CMAKE_MATCH_1}: ${build_err}")
+    endif()
+  endforeach()
 endif()
 
 set(args "")

@@ -681,6 +681,14 @@ bool DesktopHost::NextEvent(HostEvent& event, bool wait) {
 
 std::uint64_t DesktopHost::TickCount() const { return impl_->ticks; }
 
+// Expose events repaint from the kept picture; input joins the queue for
+// later; the timer source stays asleep until NextEvent wakes it.
+void DesktopHost::KeepPainted() {
+  impl_->Drain();
+  for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
 bool DesktopHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
   return RunFileChooser(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request, path);
 }

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/cd/virtual_cd.h"
+#include "host/process/posix_processes.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_pull_stream.h"
 #include "host/synth/fluid_music.h"
@@ -67,6 +68,8 @@ class DesktopHost : public Host {
     return Host::Cd();
   }
   VirtualCd& VirtualCdDrive() { return cd_; }
+  arbor::Processes& Processes() override { return processes_; }
+  void KeepPainted() override;
   // Window controls: GTK widgets over the picture area.
   arbor::Controls& Controls() override;
   SdlAudio& CdSoundDevice() { return cd_audio_; }
@@ -89,6 +92,7 @@ class DesktopHost : public Host {
   FluidMusic music_{kDefaultSoundfont};
   SdlAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
+  PosixProcesses processes_;
 };
 
 }  // namespace arbor

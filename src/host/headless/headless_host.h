@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/cd/virtual_cd.h"
+#include "host/process/posix_processes.h"
 #include "host/headless/control_model.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
@@ -66,6 +67,7 @@ class HeadlessHost : public Host {
   // The virtual CD drive, with its own virtual audio device, exists once a
   // disc is inserted (--cd); otherwise there is no drive.
   CdDrive& Cd() override;
+  arbor::Processes& Processes() override { return processes_; }
   VirtualCd& VirtualCdDrive() { return cd_; }
   VirtualAudio& CdAudioDevice() { return cd_audio_; }
   // Window controls as widget state; the script's control lines act on them.
@@ -133,6 +135,7 @@ class HeadlessHost : public Host {
   void RenderMusicTick();
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
+  PosixProcesses processes_;
   int pages_printed_ = 0;
   ControlModel controls_;
 };
