@@ -92,8 +92,15 @@ double GetTextColour() { return Valid() ? C().Current().text_colour : 0; }
 double GetBackColour() { return Valid() ? C().Current().back_colour : 0; }
 
 // Palette indices (row 0 at the bottom) as the widget's image.
+// Whether the pixels are exactly a width x height image.
+bool FitsImage(std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height) {
+  return width > 0 && height > 0 &&
+         pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
 ControlImage ImageOf(std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height) {
   ControlImage image;
+  if (!FitsImage(pixels, width, height)) return image;
   image.width = width;
   image.height = height;
   image.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -110,6 +117,7 @@ ControlImage ImageOf(std::span<const std::uint8_t> pixels, std::int32_t width, s
 }
 
 void ShowImage(std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height) {
+  if (!FitsImage(pixels, width, height)) pixels = {}, width = height = 0;
   WindowRecord& r = C().Current();
   r.image.assign(pixels.begin(), pixels.end());
   r.image_width = width;
@@ -150,6 +158,7 @@ void GetPicture(Picture& out) {
   out = Picture();
   if (!Valid() || C().Current().kind != ControlKind::PictureControl || C().Current().image.empty()) return;
   const WindowRecord& r = C().Current();
+  if (!FitsImage(r.image, r.image_width, r.image_height)) return;
   Picture picture = NewPicture(r.image_width, r.image_height);
   std::ranges::copy(r.image, WritablePixels(picture).begin());
   out = picture;
