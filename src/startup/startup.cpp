@@ -21,6 +21,7 @@
 #include "startup/locale.h"
 #include "startup/memory.h"
 #include "system/console.h"
+#include "system/externals.h"
 #include "system/files.h"
 #include "system/host_files.h"
 #include "system/paths.h"
@@ -77,6 +78,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   runtime.startup.CommandLine = BuildCommandLine(options.program, options.arguments);
   runtime.startup.FullScreenAtStart = options.fullscreen;
   if (options.sandbox) EnterSandbox();
+  g_externals_setup = {options.native, options.system_info, options.allow_native};
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;
   std::string reason;
