@@ -194,7 +194,7 @@ std::int32_t CallExternalAt(std::uint32_t descriptor) {
     return 0;
   }
   std::vector<std::uint32_t> args(count);
-  std::memcpy(args.data(), words, 4 * std::size_t{count});
+  if (count != 0) std::memcpy(args.data(), words, 4 * std::size_t{count});
   if (function->builtin) return function->builtin->call(ExternalArgs{args});
   return Native().Call(function->native, args);
 }
