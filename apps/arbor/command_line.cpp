@@ -148,6 +148,13 @@ constexpr const char* kRunHelp =
     "  --registry FILE      the registry the program reads and writes (an SQLite\n"
     "                       file, made when first written); default:\n"
     "                       $XDG_DATA_HOME/arbor/registry.sqlite\n"
+    "  --allow-native LIB   the program may load the native library LIB (a path, or\n"
+    "                       a file name found as dlopen finds it; repeatable) and\n"
+    "                       call its functions with 32-bit integer arguments. The\n"
+    "                       program names it as foo, foo.dll, libfoo.so or a path\n"
+    "                       ending so; it never chooses the file. Without this no\n"
+    "                       native library loads (the built-in kernel32, user32,\n"
+    "                       advapi32, winmm and shell32 functions always work)\n"
     "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
     "                       (A4 at 300 dpi); without it nothing prints\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
@@ -260,6 +267,12 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (!value(v) || v.empty()) return Fail("--registry needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);
       p.run.registry = v;
+    } else if (a == "--allow-native") {
+      if (!value(v) || v.empty()) return Fail("--allow-native needs a library (a path or a file name)");
+      std::error_code error;
+      if (v.find('/') != std::string::npos && !std::filesystem::is_regular_file(v, error))
+        return Fail("--allow-native: '" + v + "' is not a file");
+      p.run.allow_native.push_back(v);
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))

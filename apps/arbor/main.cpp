@@ -14,6 +14,7 @@
 #include "compiler/reference.h"
 #include "host/desktop/desktop_host.h"
 #include "host/headless/headless_host.h"
+#include "host/native/ffi_native_library.h"
 #include "interp/run.h"
 #include "startup/stack.h"
 #include "tools/source/suggest.h"
@@ -109,6 +110,10 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     if (!BuildSourceFile(parsed.run.program, image)) return 1;
     parsed.run.program_bytes = std::move(image);
   }
+  static arbor::FfiNativeLibraries native;
+  static const arbor::PosixSystemInfo system_info;
+  parsed.run.native = &native;
+  parsed.run.system_info = &system_info;
   if (!parsed.headless && !arbor::DesktopHost::DisplayAvailable()) {
     // Console programs work over SSH and in pipes; a window's program runs
     // on as if its window were out of sight.

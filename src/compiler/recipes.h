@@ -100,5 +100,7 @@ void RegisterCdRecipes(RecipeBook& book);
 void RegisterWindowControlRecipes(RecipeBook& book);
 void RegisterControlStyleRecipes(RecipeBook& book);
 void RegisterControlListRecipes(RecipeBook& book);
+void RegisterMemoryRecipes(RecipeBook& book);
+void RegisterExternalRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -21,6 +21,7 @@
 #include "startup/locale.h"
 #include "startup/memory.h"
 #include "system/console.h"
+#include "system/externals.h"
 #include "system/files.h"
 #include "system/host_files.h"
 #include "system/paths.h"
@@ -80,6 +81,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   g_shell.player_binary = options.player_binary;
   g_shell.player_options = options.player_options;
   if (options.sandbox) EnterSandbox();
+  g_externals_setup = {options.native, options.system_info, options.allow_native};
   ConfigureDrives(options.drives);
   std::vector<std::uint8_t> file;
   std::string reason;

@@ -14,6 +14,8 @@
 namespace arbor {
 
 class Host;
+class NativeLibraries;
+class SystemInfo;
 
 // Exit codes of a failed start.
 inline constexpr int kExitDamagedImage = 251;
@@ -40,6 +42,12 @@ struct StartOptions {
   // programs cannot be run).
   std::string player_binary;
   std::vector<std::string> player_options;
+  // Native libraries the program may load (--allow-native: paths or file
+  // names), and the host's way of loading them; none: nothing native loads.
+  std::vector<std::string> allow_native;
+  NativeLibraries* native = nullptr;
+  // The machine's names for the program; none: fixed ones.
+  const SystemInfo* system_info = nullptr;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
   bool verbose = false;

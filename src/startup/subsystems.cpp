@@ -14,7 +14,9 @@
 #include "system/console.h"
 #include "values/time_numbers.h"
 #include "system/files.h"
+#include "system/externals.h"
 #include "system/ini_commands.h"
+#include "system/memory_commands.h"
 #include "system/registry_commands.h"
 #include "system/shell_command.h"
 
@@ -52,6 +54,8 @@ constexpr Subsystem kSubsystems[] = {
     {"ini files", RegisterIniRecipes, [] { g_ini.Reset(); }},
     {"registry", RegisterRegistryRecipes, [] { g_registry_names.Reset(); }},
     {"command lines", RegisterShellRecipes, [] { g_shell.Reset(); }},
+    {"memory", RegisterMemoryRecipes, [] { g_memory_access.Reset(); }},
+    {"external functions", RegisterExternalRecipes, [] { g_externals.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},
@@ -94,6 +98,7 @@ constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
     {"music", CloseMusic},
     {"cd", CloseCd},
+    {"external functions", FreeNativeLibraries},
 };
 
 // After the main window has closed, with the controls in it.

@@ -51,10 +51,11 @@ std::string_view Extension(std::string_view path) {
 
 // ---- Finding the program ----
 
-bool ExistingFile(const std::string& windows_path, std::string& host) {
+bool ExistingFile(const std::string& windows_path, std::string& host, bool or_folder = false) {
   bool exists = false;
   hostfs::FileInfo info;
-  return ResolvePath(windows_path, host, exists) && exists && hostfs::Stat(host, info) && info.regular;
+  return ResolvePath(windows_path, host, exists) && exists && hostfs::Stat(host, info) &&
+         (info.regular || (or_folder && info.directory));
 }
 
 // Where Windows looks for a program named without a directory: beside the
@@ -198,7 +199,7 @@ bool IsWebAddress(std::string_view line) {
 
 // What the command interpreter would hand to the desktop: a web address, or
 // an existing file that is no program.
-bool DocumentTarget(const std::string& line, std::string& target) {
+bool DocumentTarget(const std::string& line, std::string& target, bool or_folder = false) {
   if (IsWebAddress(line)) {
     target = line;
     return true;
@@ -208,14 +209,14 @@ bool DocumentTarget(const std::string& line, std::string& target) {
     const std::string_view extension = Extension(candidate.name);
     bool program = false;
     for (std::string_view p : kPrograms) program = program || EqualIgnoringCase(extension, p);
-    if (!program && ExistingFile(candidate.name, target)) return true;
+    if (!program && ExistingFile(candidate.name, target, or_folder)) return true;
   }
   return false;
 }
 
-bool OpenDocument(const std::string& line, bool wait, std::uint32_t& code) {
+bool OpenDocument(const std::string& line, bool wait, std::uint32_t& code, bool or_folder = false) {
   std::string target;
-  if (!DocumentTarget(line, target)) return false;
+  if (!DocumentTarget(line, target, or_folder)) return false;
   std::uint32_t opener = 0;
   if (!Launch({"xdg-open", target}, wait, opener)) return false;
   code = 0;
@@ -251,6 +252,14 @@ std::uint32_t RunShellCommand(const Text& command, bool wait) {
   if (CdTarget(line, dir)) return ChangeCurrentDirectory(Text::FromUtf8(dir)) ? 0 : Failed();
   if (OpenDocument(line, wait, code)) return code;
   return Failed();
+}
+
+bool OpenWithShell(const std::string& file, const std::string& parameters) {
+  const std::string name(Trimmed(file));
+  if (name.empty()) return false;
+  const std::string quoted = name.front() == '"' ? name : "\"" + name + "\"";
+  std::uint32_t code = 0;
+  return StartProgramLine(quoted + " " + parameters, false, code) || OpenDocument(quoted, false, code, true);
 }
 
 std::vector<std::string> SplitCommandArguments(std::string_view line) {

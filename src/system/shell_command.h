@@ -30,6 +30,12 @@ extern ShellState g_shell;
 // flag set when nothing could be started or the directory not changed.
 std::uint32_t RunShellCommand(const Text& command, bool wait);
 
+// What the desktop shell does to open a file (UTF-8 Windows path, or a web
+// address) with its parameters: a program runs, anything else opens with
+// the desktop's viewer (folders too). Never waits; false when nothing
+// started. The file error flag is left alone.
+bool OpenWithShell(const std::string& file, const std::string& parameters);
+
 // The arguments after the program's name, split as Windows programs split
 // them: blanks separate outside quotation marks; 2n backslashes before a
 // quotation mark give n and the mark groups, 2n+1 give n and a mark; "" in

@@ -30,7 +30,7 @@ TEST(ArborCheck, EachCommandLeftOutIsNamedWithItsReason) {
       {"    NumberVariable score\n      \"text\"\n",
        "the value assigned to a number variable should be a number: a text is not one; the command is left out"},
       {"    id:903\n", "unknown instruction id:903 is left out"},
-      {"    MemUInt32\n      1\n      2\n", "'MemUInt32' is not built into this player yet; it is left out"},
+      {"    CursorArea\n      1\n      2\n", "'CursorArea' is not built into this player yet; it is left out"},
   };
   test::TempDir dir;
   for (const Case& c : cases) {

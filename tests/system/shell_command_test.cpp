@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "system/file_runner.h"
 #include "system/shell_command.h"
@@ -102,6 +104,26 @@ TEST(ShellCommand, DocumentsWebAddressesAndHostPrograms) {
   EXPECT_EQ(run.Number("host"), 3);  // a host program runs as it is
   EXPECT_EQ(opener.Opened(), std::filesystem::canonical(box.Path()).string() +
                                  "/Read Me.txt\nhttps://example.org/a?b=1\nhttp://fail.example/\n");
+}
+
+TEST(ShellCommand, ShellExecuteOpensADocumentWithoutWaiting) {
+  FileSandbox box;
+  box.Write("Read Me.txt", "hello");
+  FakeOpener opener(box.Path());
+  const std::string call = "NumberVariable d\n  DefineExternal\n    LoadLibraryNum\n      \"shell32.dll\"\n"
+                           "    \"ShellExecute\"\n    6\n    False\n"
+                           "WritePointer\n  Add\n    NumberVariable d\n    8\n"
+                           "MemInt32\n  0\nMemTextPointer\n  \"open\"\nMemTextPointer\n  \"read me.txt\"\n"
+                           "MemTextPointer\n  \"\"\nMemInt32\n  0\nMemInt32\n  1\n";
+  FileRun run(Program("NumberVariable d = 0\nNumberVariable found = -1\nNumberVariable missing = -1",
+                      call + "NumberVariable found\n  CallExternal\n    NumberVariable d\n" +
+                          "WritePointer\n  Add\n    NumberVariable d\n    16\nMemTextPointer\n  \"gone.txt\"\n" +
+                          "NumberVariable missing\n  CallExternal\n    NumberVariable d\n"));
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_GT(run.Number("found"), 32);
+  EXPECT_EQ(run.Number("missing"), 2);
+  for (int i = 0; i < 500 && opener.Opened().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(opener.Opened(), std::filesystem::canonical(box.Path()).string() + "/Read Me.txt\n");
 }
 
 }  // namespace
