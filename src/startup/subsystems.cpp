@@ -15,6 +15,7 @@
 #include "values/time_numbers.h"
 #include "system/files.h"
 #include "system/ini_commands.h"
+#include "system/message_box.h"
 #include "system/registry_commands.h"
 
 namespace arbor {
@@ -50,6 +51,7 @@ constexpr Subsystem kSubsystems[] = {
     {"files", RegisterFileRecipes, [] { g_files.Reset(); }},
     {"ini files", RegisterIniRecipes, [] { g_ini.Reset(); }},
     {"registry", RegisterRegistryRecipes, [] { g_registry_names.Reset(); }},
+    {"dialogs", RegisterMessageBoxRecipes, [] { g_foreground.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},
