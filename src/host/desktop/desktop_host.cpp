@@ -741,7 +741,9 @@ bool DesktopHost::AskText(const InputDialogRequest& request, std::string& text_u
 
 void DesktopHost::PresentMainWindow() {
   Impl& m = *impl_;
-  if (!m.window) return;
+  // A window the program hid stays hidden: coming to the front does not
+  // show it.
+  if (!m.window || !gtk_widget_get_visible(m.window)) return;
   gtk_window_deiconify(GTK_WINDOW(m.window));
   gtk_window_present(GTK_WINDOW(m.window));
   m.Drain();
