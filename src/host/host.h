@@ -178,7 +178,10 @@ class Host {
   virtual bool ChooseFile(const FileDialogRequest& request, std::string& path) { return false; }
 
   // A modal message box over the main window; the code of the pressed
-  // button. Without dialogs the default button is taken.
+  // button. Without dialogs the default button is taken. While a dialog
+  // is open the program stands still: the host shows the window's picture
+  // as it was given, and its ticks go on from the close without the ones
+  // missed.
   virtual int ShowMessageBox(const MessageBoxRequest& request) { return request.DefaultCode(); }
   // The modal input dialog: true with the edited text for OK, false for
   // Cancel. Without dialogs OK is taken with the initial text.
