@@ -757,7 +757,7 @@ constexpr ElementName kElementNames[] = {
     { 882, "Revolve3D",             Number,      "body of revolution from a profile text"},
     { 883, "TerrainAlt3D",          Number,      "creates a height-field terrain, second form"},
     { 884, "Ambient3D",             Mixed,       "ambient colour of the current object"},
-    { 885, "IsForeground",          Mixed,       "application window is in the foreground"},
+    { 885, "IsForeground",          Mixed,       "application window is in the foreground; the command brings it there or gives the front back"},
     { 886, "Hypotenuse",            Number,      "square root of the sum of squares"},
     { 887, "AngleOf",               Number,      "direction of a vector, 0 to 2 pi"},
     { 890, "FileBool",              Mixed,       "truth value read from or written to a file"},

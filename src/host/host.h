@@ -13,6 +13,7 @@
 #include "host/audio.h"
 #include "host/cd.h"
 #include "host/controls.h"
+#include "host/dialogs.h"
 #include "host/music.h"
 #include "host/processes.h"
 
@@ -176,6 +177,25 @@ class Host {
   // absolute host path; false when the user cancels. Without dialogs every
   // request is cancelled.
   virtual bool ChooseFile(const FileDialogRequest& request, std::string& path) { return false; }
+
+  // A modal message box over the main window; the code of the pressed
+  // button. Without dialogs the default button is taken. While a dialog
+  // is open the program stands still: the host shows the window's picture
+  // as it was given, and its ticks go on from the close without the ones
+  // missed.
+  virtual int ShowMessageBox(const MessageBoxRequest& request) { return request.DefaultCode(); }
+  // The modal input dialog: true with the edited text for OK, false for
+  // Cancel. Without dialogs OK is taken with the initial text.
+  virtual bool AskText(const InputDialogRequest& request, std::string& text_utf8) {
+    text_utf8 = request.text_utf8;
+    return true;
+  }
+
+  // The main window comes to the front (restored when minimised), or the
+  // window that was in front when the player started gets the front back,
+  // as far as the desktop lets an application do that.
+  virtual void PresentMainWindow() {}
+  virtual void RestorePreviousForeground() {}
 
   // Shows the print dialog and prints one page; false when nothing was
   // printed (cancelled, or no printer).

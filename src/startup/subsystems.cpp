@@ -17,6 +17,7 @@
 #include "system/externals.h"
 #include "system/ini_commands.h"
 #include "system/memory_commands.h"
+#include "system/message_box.h"
 #include "system/registry_commands.h"
 #include "system/shell_command.h"
 
@@ -56,6 +57,7 @@ constexpr Subsystem kSubsystems[] = {
     {"command lines", RegisterShellRecipes, [] { g_shell.Reset(); }},
     {"memory", RegisterMemoryRecipes, [] { g_memory_access.Reset(); }},
     {"external functions", RegisterExternalRecipes, [] { g_externals.Reset(); }},
+    {"dialogs", RegisterMessageBoxRecipes, [] { g_foreground.Reset(); }},
     {"pictures", RegisterPictureRecipes, ResetPictureFileColours},
     {"printing", RegisterPrintRecipes, NoReset},
     {"colours", RegisterColourRecipes, NoReset},

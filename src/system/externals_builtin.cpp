@@ -12,6 +12,7 @@
 #include "interp/waits.h"
 #include "startup/runtime.h"
 #include "system/memory_space.h"
+#include "system/message_box.h"
 #include "system/shell_command.h"
 #include "values/time_numbers.h"
 
@@ -237,6 +238,17 @@ std::int32_t wsprintfA(const Args& a) {
   return PutCString(a[0], out) ? static_cast<std::int32_t>(out.size()) : 0;
 }
 
+// The box's texts are the program's; the style word packs the button set
+// (bits 0-3), the icon (4-7) and the default button (8-11, 0 the first).
+std::int32_t MessageBoxA(const Args& a) {
+  const std::string text = CString(a[1]);
+  const std::string caption = a[2] == 0 ? std::string("Error") : CString(a[2]);
+  const std::uint32_t style = a[3];
+  return ShowMessageBox(Text(caption.data(), static_cast<int>(caption.size())),
+                        Text(text.data(), static_cast<int>(text.size())), static_cast<int>(style >> 4 & 15),
+                        static_cast<int>(style & 15), static_cast<int>((style >> 8 & 15) + 1));
+}
+
 // shell32
 // Opens a file, folder or web address as the desktop does; a value above 32
 // on success, else 2 (the file was not found) as Windows gives it.
@@ -283,6 +295,7 @@ constexpr BuiltinFunction kFunctions[] = {
     {"user32", "ShowCursor", ShowCursor},
     {"user32", "GetDoubleClickTime", GetDoubleClickTime},
     {"user32", "wsprintfA", wsprintfA},
+    {"user32", "MessageBoxA", MessageBoxA},
     {"shell32", "ShellExecuteA", ShellExecuteA},
     {"winmm", "timeGetTime", timeGetTime},
     {"winmm", "timeBeginPeriod", timePeriod},

@@ -2,6 +2,7 @@
 
 #include "host/desktop/file_chooser.h"
 #include "host/desktop/gtk_controls.h"
+#include "host/desktop/message_dialogs.h"
 #include "host/desktop/print_dialog.h"
 #include "host/fonts/text_render.h"
 
@@ -59,6 +60,27 @@ bool ManagerDoesFullScreen(GtkWidget* window) {
                                                gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
 #endif
   return true;
+}
+
+// The window the window manager names as active (_NET_ACTIVE_WINDOW); 0
+// when there is none or no manager says.
+unsigned long ActiveWindow() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return 0;
+  GdkAtom type = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  unsigned long active = 0;
+  if (gdk_property_get(gdk_get_default_root_window(), gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"),
+                       gdk_atom_intern_static_string("WINDOW"), 0, 1, FALSE, &type, &format, &length, &data) &&
+      data && format == 32 && length >= static_cast<gint>(sizeof(unsigned long)))
+    active = *reinterpret_cast<unsigned long*>(data);  // 32-bit items come as longs
+  g_free(data);
+  return active;
+#else
+  return 0;
+#endif
 }
 
 }  // namespace
@@ -188,6 +210,18 @@ struct DesktopHost::Impl {
   }
 
   bool TickDue(std::int64_t now_us) const { return ticking && now_us >= deadline_us; }
+
+  // A modal dialog: the window shows what it was given before the dialog
+  // covers it; while it is open the program stands still, and afterwards
+  // its ticks go on from now instead of catching up on the ones missed.
+  void BeforeDialog() { Drain(); }
+  void AfterDialog() {
+    Drain();
+    if (ticking) deadline_us = g_get_monotonic_time() + period_us;
+  }
+  GtkWindow* Parent() const { return window ? GTK_WINDOW(window) : nullptr; }
+
+  unsigned long previous_foreground = 0;  // an X window id; 0: none known
 
   void Drain() {
     for (int i = 0; i < kMaxIterations && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -504,6 +538,7 @@ bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {
   if (!Toolkit()) return false;
   Impl& m = *impl_;
   if (m.window) return true;
+  m.previous_foreground = ActiveWindow();
   m.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!m.window) return false;
   gtk_window_set_title(GTK_WINDOW(m.window), caption_utf8.c_str());
@@ -690,7 +725,50 @@ void DesktopHost::KeepPainted() {
 }
 
 bool DesktopHost::ChooseFile(const FileDialogRequest& request, std::string& path) {
-  return RunFileChooser(impl_->window ? GTK_WINDOW(impl_->window) : nullptr, request, path);
+  impl_->BeforeDialog();
+  const bool chosen = RunFileChooser(impl_->Parent(), request, path);
+  impl_->AfterDialog();
+  return chosen;
+}
+
+int DesktopHost::ShowMessageBox(const MessageBoxRequest& request) {
+  if (!Toolkit()) return request.DefaultCode();
+  impl_->BeforeDialog();
+  const int code = RunMessageBox(impl_->Parent(), request);
+  impl_->AfterDialog();
+  return code;
+}
+
+bool DesktopHost::AskText(const InputDialogRequest& request, std::string& text_utf8) {
+  if (!Toolkit()) return Host::AskText(request, text_utf8);
+  impl_->BeforeDialog();
+  const bool accepted = RunInputDialog(impl_->Parent(), request, text_utf8);
+  impl_->AfterDialog();
+  return accepted;
+}
+
+void DesktopHost::PresentMainWindow() {
+  Impl& m = *impl_;
+  // A window the program hid stays hidden: coming to the front does not
+  // show it.
+  if (!m.window || !gtk_widget_get_visible(m.window)) return;
+  gtk_window_deiconify(GTK_WINDOW(m.window));
+  gtk_window_present(GTK_WINDOW(m.window));
+  m.Drain();
+}
+
+void DesktopHost::RestorePreviousForeground() {
+#ifdef GDK_WINDOWING_X11
+  Impl& m = *impl_;
+  GdkDisplay* display = gdk_display_get_default();
+  if (m.previous_foreground == 0 || !display || !GDK_IS_X11_DISPLAY(display)) return;
+  // Null when that window is gone.
+  GdkWindow* previous = gdk_x11_window_foreign_new_for_display(display, m.previous_foreground);
+  if (!previous) return;
+  gdk_window_focus(previous, GDK_CURRENT_TIME);
+  g_object_unref(previous);
+  m.Drain();
+#endif
 }
 
 bool DesktopHost::PrintPicture(const PrintRequest& request) {

@@ -49,6 +49,13 @@ class DesktopHost : public Host {
   std::uint64_t TickCount() const override;
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
   bool PrintPicture(const PrintRequest& request) override;
+  int ShowMessageBox(const MessageBoxRequest& request) override;
+  bool AskText(const InputDialogRequest& request, std::string& text_utf8) override;
+  // The window that was active when the player started is the one
+  // RestorePreviousForeground gives the front back to (X11 with a window
+  // manager that names it; otherwise there is none).
+  void PresentMainWindow() override;
+  void RestorePreviousForeground() override;
   void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
   void ClearClient() override;
   void SetClientSize(int width, int height) override;

@@ -144,7 +144,7 @@ bool OptionWords(Cursor& c, ControlAction& action, std::string& message) {
 
 std::size_t ScriptCommentStart(std::string_view line) {
   const std::string_view what = SecondWord(line);
-  if (what != "control" && what != "find") return line.find('#');
+  if (what != "control" && what != "find" && what != "answer") return line.find('#');
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (quoted && line[i] == '\\') ++i;
@@ -172,6 +172,26 @@ bool ParseFindLine(std::string_view rest, ControlAction& action, std::string& me
   }
   action.kind = ControlAction::Kind::Find;
   return TextArgument(c, "find", action.text, message) && OptionWords(c, action, message);
+}
+
+bool ParseAnswerLine(std::string_view rest, DialogAnswer& answer, std::string& message) {
+  static constexpr std::array<std::string_view, 8> kNames = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
+  Cursor c{rest};
+  c.SkipSpace();
+  if (c.at < c.s.size() && c.s[c.at] == '"') {
+    if (!TextArgument(c, "answer", answer.text, message)) return false;
+  } else {
+    const std::string_view word = c.Word();
+    std::int32_t code = 0;
+    for (std::size_t i = 1; i < kNames.size(); ++i)
+      if (word == kNames[i]) code = static_cast<std::int32_t>(i);
+    if (code == 0 && !Integer(word, 1, 7, code))
+      return message = "answer needs a button (1 to 7, ok, cancel, abort, retry, ignore, yes, no) or a text in double quotes",
+             false;
+    answer.button = code;
+  }
+  if (!c.AtEnd()) return message = "unexpected text after the answer", false;
+  return true;
 }
 
 }  // namespace arbor

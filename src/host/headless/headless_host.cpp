@@ -14,9 +14,11 @@ namespace arbor {
 HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> script)
     : tick_limit_(tick_limit), script_(std::move(script)) {
   // Dialog answers wait for dialogs; they are not events of the queue.
-  for (ScriptedEvent& e : script_)
+  for (ScriptedEvent& e : script_) {
     if (e.dialog) dialog_answers_.push_back(e);
-  std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog; });
+    if (e.answer) answers_.push_back(e);
+  }
+  std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog || e.answer; });
   // A face shown instead of the world covers the whole client area.
   controls_.SetFaceListener([this](std::uint32_t face_rgb) { std::fill(client_.begin(), client_.end(), face_rgb); });
   // What a widget does with a key given back joins the queue at once.
@@ -35,6 +37,72 @@ bool HeadlessHost::ChooseFile(const FileDialogRequest& request, std::string& pat
   if (error) return false;
   path = chosen.lexically_normal().string();
   return true;
+}
+
+namespace {
+
+// A text for the dialog log: in quotes, line breaks and quotes escaped.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out + "\"";
+}
+
+const char* IconName(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Stop: return "stop";
+    case MessageIcon::Question: return "question";
+    case MessageIcon::Exclamation: return "exclamation";
+    case MessageIcon::Information: return "information";
+    default: return "no";
+  }
+}
+
+}  // namespace
+
+// The first answer line not yet used, once its tick has come.
+const DialogAnswer* HeadlessHost::NextAnswer() {
+  if (next_reply_ >= answers_.size() || answers_[next_reply_].tick > ticks_) return nullptr;
+  return &answers_[next_reply_++].reply;
+}
+
+// The clock's ticks go on from now: none piles up while a dialog is open.
+void HeadlessHost::AfterDialog() {
+  if (real_time_) next_tick_at_ = std::chrono::steady_clock::now() + period_;
+}
+
+int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
+  message_boxes_.push_back(request);
+  const DialogAnswer* answer = NextAnswer();
+  const int code = answer && request.Has(answer->button) ? answer->button : request.DefaultCode();
+  std::string buttons, pressed;
+  for (std::size_t i = 0; i < request.buttons.size(); ++i) {
+    const std::string& caption = request.buttons[i].caption_utf8;
+    buttons += " [" + std::string(i == request.default_index ? "*" : "") + caption + "]";
+    if (request.buttons[i].code == code) pressed = caption;
+  }
+  std::fprintf(stderr, "arbor: message box %s: %s, %s icon,%s -> %s\n", Quoted(request.caption_utf8).c_str(),
+               Quoted(request.text_utf8).c_str(), IconName(request.icon), buttons.c_str(), pressed.c_str());
+  AfterDialog();
+  return code;
+}
+
+bool HeadlessHost::AskText(const InputDialogRequest& request, std::string& text_utf8) {
+  input_dialogs_.push_back(request);
+  const DialogAnswer* answer = NextAnswer();
+  const bool cancelled = answer && answer->button == kButtonCancel;
+  text_utf8 = answer && answer->button == 0 ? answer->text : request.text_utf8;
+  std::fprintf(stderr, "arbor: input dialog %s: %s %s %s, text %s, [*%s] [%s] -> %s\n",
+               Quoted(request.title_utf8).c_str(), Quoted(request.labels_utf8[0]).c_str(),
+               Quoted(request.labels_utf8[1]).c_str(), Quoted(request.labels_utf8[2]).c_str(),
+               Quoted(request.text_utf8).c_str(), request.ok_utf8.c_str(), request.cancel_utf8.c_str(),
+               cancelled ? request.cancel_utf8.c_str() : Quoted(text_utf8).c_str());
+  AfterDialog();
+  return !cancelled;
 }
 
 bool HeadlessHost::CreateMainWindow(const std::string& caption_utf8) {

@@ -51,6 +51,12 @@ class HeadlessHost : public Host {
   std::uint64_t TickCount() const override { return ticks_; }
   // Answered from the script's dialog lines.
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
+  // Answered from the script's answer lines; each box and its answer is
+  // written to standard error, since nobody sees it otherwise.
+  int ShowMessageBox(const MessageBoxRequest& request) override;
+  bool AskText(const InputDialogRequest& request, std::string& text_utf8) override;
+  void PresentMainWindow() override { ++foreground_changes_; }
+  void RestorePreviousForeground() override { ++foreground_changes_; }
 
   // Printed pages go to DIR/page-N.pdf; without a directory nothing prints.
   void SetPrintDirectory(std::string dir) { print_dir_ = std::move(dir); }
@@ -95,9 +101,14 @@ class HeadlessHost : public Host {
   const std::string& StatusText() const { return status_; }
   bool StatusVisible() const { return status_visible_; }
   const std::vector<FileDialogRequest>& DialogRequests() const { return dialog_requests_; }
+  const std::vector<MessageBoxRequest>& MessageBoxRequests() const { return message_boxes_; }
+  const std::vector<InputDialogRequest>& InputDialogRequests() const { return input_dialogs_; }
+  int ForegroundChanges() const { return foreground_changes_; }
 
  private:
   void NextTick();
+  const DialogAnswer* NextAnswer();
+  void AfterDialog();
   void QueueScripted(const ScriptedEvent& scripted);
   void QueueReport(const ControlReport& report);
   void ResizeClient(int width, int height);
@@ -113,6 +124,11 @@ class HeadlessHost : public Host {
   std::vector<ScriptedEvent> dialog_answers_;
   std::size_t next_answer_ = 0;
   std::vector<FileDialogRequest> dialog_requests_;
+  std::vector<ScriptedEvent> answers_;
+  std::size_t next_reply_ = 0;
+  std::vector<MessageBoxRequest> message_boxes_;
+  std::vector<InputDialogRequest> input_dialogs_;
+  int foreground_changes_ = 0;
   std::deque<HostEvent> queue_;
   std::uint64_t ticks_ = 0;
   bool tick_due_ = false;

@@ -94,6 +94,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     if (!answer.cancel) answer.path = rest;
     events.push_back(std::move(answer));
     return true;
+  } else if (what == "answer") {
+    std::string rest;
+    std::getline(in, rest);
+    ScriptedEvent scripted{tick, e};
+    scripted.answer = true;
+    if (!ParseAnswerLine(rest, scripted.reply, message)) return false;
+    events.push_back(std::move(scripted));
+    return true;
   } else if (what == "control" || what == "find") {
     std::string rest;
     std::getline(in, rest);

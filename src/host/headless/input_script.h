@@ -12,6 +12,13 @@
 //   TICK dialog PATH     the answer to a file dialog: the file PATH (the rest
 //                        of the line; relative to the working directory)
 //   TICK dialog cancel   the answer to a file dialog: cancelled
+//   TICK answer BUTTON   the answer to a message box: the button pressed, a
+//                        code 1 to 7 or ok, cancel, abort, retry, ignore,
+//                        yes, no
+//   TICK answer "TEXT"   the answer to the input dialog: TEXT typed, then OK
+//                        (escapes as for control text)
+//   TICK answer cancel   the input dialog cancelled (ok: OK with the text
+//                        as it was)
 //   TICK control N click          the user clicks the window control with id N
 //   TICK control N double         double-clicks it
 //   TICK control N text "TEXT"    replaces its text (escapes \" \\ \n \r \t; a
@@ -31,8 +38,12 @@
 //                                 word" on as named (off when not), presses
 //                                 Find next; the dialog then goes away
 //   TICK find cancel              cancels the open find dialog
-// A file dialog takes the first answer not yet used if its tick has come;
-// otherwise (or when there is none left) the dialog is cancelled. A control
+// A file dialog takes the first dialog line not yet used if its tick has
+// come; otherwise (or when there is none left) the dialog is cancelled.
+// Message boxes and the input dialog take answer lines the same way; without
+// one the default button is pressed (the input dialog: OK with its initial
+// text), and so it is when the answer names a button the box does not have
+// or gives a message box a text. A control
 // line acts on the newest live control with id N (0 to 2147483647); on no
 // control, a hidden or disabled one, one in a disabled window, or one that
 // cannot take the action, it does nothing. A find line with no find dialog
@@ -50,6 +61,7 @@
 #include <vector>
 
 #include "host/headless/control_action.h"
+#include "host/headless/control_line.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -61,6 +73,9 @@ struct ScriptedEvent {
   bool dialog = false;
   bool cancel = false;
   std::string path;
+  // A message box's or the input dialog's answer rather than an event.
+  bool answer = false;
+  DialogAnswer reply;
   // A user's action on a window control rather than an event.
   bool control = false;
   ControlAction action;
