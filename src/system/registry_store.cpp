@@ -49,6 +49,7 @@ class Statement {
     ok_ = ok_ && sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
+  void Reset() { sqlite3_reset(stmt_); }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
   sqlite3_stmt* get() { return stmt_; }
@@ -120,7 +121,15 @@ bool RegistryStore::Open(bool for_writing) {
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);
-  if (for_writing && !Execute(db_, kSchema)) {
+  // With a write-ahead log a write holds the lock for one short append, so
+  // players writing at once take turns quickly. A file another player has
+  // open keeps the mode it has.
+  if (for_writing) Execute(db_, "PRAGMA journal_mode=WAL");
+  // Taking the write lock first: a statement that reads and then writes in
+  // its own transaction gets "busy" at once, without waiting, when another
+  // player is writing.
+  if (for_writing && !(Execute(db_, "BEGIN IMMEDIATE") && Execute(db_, kSchema) && Execute(db_, "COMMIT"))) {
+    Execute(db_, "ROLLBACK");
     Close();
     return false;
   }
@@ -147,11 +156,23 @@ std::optional<RegistryValue> RegistryStore::Read(std::int32_t root, std::string_
 bool RegistryStore::Write(std::int32_t root, std::string_view key, std::string_view name,
                           const RegistryValue& value) {
   if (!IsRegistryRoot(root) || !NamesFit(key, name) || !Open(true)) return false;
-  if (!Execute(db_, "BEGIN IMMEDIATE")) return false;
+  // A player that kept the file busy past the timeout is given two more
+  // turns before the write is given up.
+  int result = SQLITE_BUSY;
+  for (int attempt = 0; attempt < 3 && (result & 0xFF) == SQLITE_BUSY; ++attempt)
+    result = WriteOnce(root, key, name, value);
+  return result == SQLITE_OK;
+}
+
+// SQLITE_OK, or why the write failed.
+int RegistryStore::WriteOnce(std::int32_t root, std::string_view key, std::string_view name,
+                             const RegistryValue& value) {
+  if (!Execute(db_, "BEGIN IMMEDIATE")) return sqlite3_errcode(db_);
   const std::int64_t id = MakeKey(db_, root, NormalRegistryKey(key));
-  if (id != 0 && StoreValue(db_, id, name, value) && Execute(db_, "COMMIT")) return true;
+  if (id != 0 && StoreValue(db_, id, name, value) && Execute(db_, "COMMIT")) return SQLITE_OK;
+  const int error = sqlite3_errcode(db_);
   Execute(db_, "ROLLBACK");
-  return false;
+  return error == SQLITE_OK ? SQLITE_ERROR : error;
 }
 
 bool RegistryStore::Delete(std::int32_t root, std::string_view key, std::string_view name) {
@@ -159,7 +180,11 @@ bool RegistryStore::Delete(std::int32_t root, std::string_view key, std::string_
   Statement erase(db_, "DELETE FROM registry_values WHERE folded = ?3 AND key = "
                        "(SELECT id FROM registry_keys WHERE root = ?1 AND folded = ?2)");
   erase.Bind(1, root).Bind(2, FoldedRegistryName(NormalRegistryKey(key))).Bind(3, FoldedRegistryName(name));
-  return erase.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
+  if (!erase.ok() || !Execute(db_, "BEGIN IMMEDIATE")) return false;
+  const bool erased = erase.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
+  erase.Reset();
+  Execute(db_, "COMMIT");
+  return erased;
 }
 
 }  // namespace arbor

@@ -56,6 +56,7 @@ class RegistryStore {
   void Close();
 
  private:
+  int WriteOnce(std::int32_t root, std::string_view key, std::string_view name, const RegistryValue& value);
   bool Open(bool for_writing);
 
   std::string path_;
