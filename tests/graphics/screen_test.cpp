@@ -21,13 +21,10 @@ namespace {
 // Remembers the rectangles the screen sends.
 class RecordingHost : public HeadlessHost {
  public:
-  struct Sent {
-    int x, y, width, height;
-  };
-  std::vector<Sent> sent;
-  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override {
-    sent.push_back({x, y, width, height});
-    HeadlessHost::ShowPixels(x, y, width, height, pixels, stride_px);
+  std::vector<PictureRect> sent;
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override {
+    sent.insert(sent.end(), rects.begin(), rects.end());
+    HeadlessHost::ShowPicture(frame, rects);
   }
 };
 

@@ -49,7 +49,7 @@ class DesktopHost : public Host {
   std::uint64_t TickCount() const override;
   bool ChooseFile(const FileDialogRequest& request, std::string& path) override;
   bool PrintPicture(const PrintRequest& request) override;
-  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override;
   void ClearClient() override;
   void SetClientSize(int width, int height) override;
   void ShowMainWindow(bool shown) override;
