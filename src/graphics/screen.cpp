@@ -82,9 +82,44 @@ bool Overlap(const PixelRect& a, const PixelRect& b) {
 constexpr std::uint8_t kDirty = 1;
 constexpr std::uint8_t kSeen = 2;
 
+// A visible sprite's area, looked up once a refresh (nothing moves while
+// it composes); `listed` once it is known to be in the DrawList.
+struct SpriteSpot {
+  std::int32_t index;
+  PixelRect area;
+  bool listed;
+};
+
+std::vector<SpriteSpot> VisibleSpots() {
+  std::vector<SpriteSpot> spots;
+  spots.reserve(g_sprite_world.VisibleList.size());
+  for (std::int32_t sprite : g_sprite_world.VisibleList) {
+    PixelRect area;
+    if (SpriteArea(sprite, area)) spots.push_back({sprite, area, false});
+  }
+  return spots;
+}
+
+// Marks the cells under a sprite that joined the DrawList for composing.
+void MarkSpriteCells(const PixelRect& area, std::vector<std::int32_t>& pending) {
+  ScreenState& s = g_screen;
+  const std::int64_t x1 = std::max<std::int64_t>(area.x1 >> 5, 0);
+  const std::int64_t y1 = std::max<std::int64_t>(area.y1 >> 5, 0);
+  const std::int64_t x2 = std::min<std::int64_t>(area.x2 >> 5, s.CellsWide - 1);
+  const std::int64_t y2 = std::min<std::int64_t>(area.y2 >> 5, s.CellsHigh - 1);
+  for (std::int64_t y = y1; y <= y2; ++y)
+    for (std::int64_t x = x1; x <= x2; ++x) {
+      std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(x, y))];
+      if (flag == kSeen) continue;
+      if (!flag) ++s.DirtyCount;
+      flag = kDirty;
+      pending.push_back(CellIndex(x, y));
+    }
+}
+
 // A sprite over a dirty cell is drawn again, and so is everything under
 // it: its cells become dirty and are looked at in turn.
-void PropagateFrom(std::int32_t first_cell, std::vector<std::int32_t>& pending) {
+void PropagateFrom(std::int32_t first_cell, std::vector<SpriteSpot>& spots, std::vector<std::int32_t>& pending) {
   ScreenState& s = g_screen;
   pending.push_back(first_cell);
   while (!pending.empty()) {
@@ -93,33 +128,38 @@ void PropagateFrom(std::int32_t first_cell, std::vector<std::int32_t>& pending) 
     if (s.DirtyCells[static_cast<std::size_t>(cell)] == kSeen) continue;
     s.DirtyCells[static_cast<std::size_t>(cell)] = kSeen;
     const PixelRect rect = CellRect(cell % s.CellsWide, cell / s.CellsWide);
-    MergeDirtyRect(rect);
-    for (std::int32_t sprite : g_sprite_world.VisibleList) {
-      PixelRect area;
-      if (!SpriteArea(sprite, area) || !Overlap(area, rect)) continue;
+    for (SpriteSpot& spot : spots) {
+      if (spot.listed || !Overlap(spot.area, rect)) continue;
       const std::size_t before = g_sprite_world.DrawList.size();
-      AddToDrawList(sprite);
-      if (g_sprite_world.DrawList.size() == before) continue;  // already there
-      const std::int64_t x1 = std::max<std::int64_t>(area.x1 >> 5, 0);
-      const std::int64_t y1 = std::max<std::int64_t>(area.y1 >> 5, 0);
-      const std::int64_t x2 = std::min<std::int64_t>(area.x2 >> 5, s.CellsWide - 1);
-      const std::int64_t y2 = std::min<std::int64_t>(area.y2 >> 5, s.CellsHigh - 1);
-      for (std::int64_t y = y1; y <= y2; ++y)
-        for (std::int64_t x = x1; x <= x2; ++x) {
-          std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(x, y))];
-          if (flag == kSeen) continue;
-          if (!flag) ++s.DirtyCount;
-          flag = kDirty;
-          pending.push_back(CellIndex(x, y));
-        }
+      AddToDrawList(spot.index);
+      spot.listed = true;
+      if (g_sprite_world.DrawList.size() != before) MarkSpriteCells(spot.area, pending);
     }
   }
 }
 
 void PropagateSprites() {
+  std::vector<SpriteSpot> spots = VisibleSpots();
   std::vector<std::int32_t> pending;
   for (std::int32_t cell = static_cast<std::int32_t>(g_screen.DirtyCells.size()) - 1; cell >= 0; --cell)
-    if (g_screen.DirtyCells[static_cast<std::size_t>(cell)] == kDirty) PropagateFrom(cell, pending);
+    if (g_screen.DirtyCells[static_cast<std::size_t>(cell)] == kDirty) PropagateFrom(cell, spots, pending);
+}
+
+// The dirty cells join the changed part, a run of them in a row at a time.
+void MergeDirtyCells() {
+  ScreenState& s = g_screen;
+  for (std::int64_t y = 0; y < s.CellsHigh; ++y) {
+    const std::uint8_t* row = s.DirtyCells.data() + y * s.CellsWide;
+    for (std::int64_t x = 0; x < s.CellsWide;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const std::int64_t first = x;
+      while (x < s.CellsWide && row[x]) ++x;
+      MergeDirtyRect({first * kIconSize, y * kIconSize, x * kIconSize - 1, (y + 1) * kIconSize - 1});
+    }
+  }
 }
 
 void CopyBackground(std::int64_t cell_x, std::int64_t cell_y) {
@@ -373,6 +413,7 @@ void Refresh() {
   // Most refreshes of a quiet screen find nothing to do.
   if (s.DirtyCount > 0 || !g_sprite_world.DrawList.empty()) {
     PropagateSprites();
+    MergeDirtyCells();
     ComposeBackgrounds();
     DrawSprites(true);
     ComposeIcons();

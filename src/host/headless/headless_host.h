@@ -114,7 +114,7 @@ class HeadlessHost : public Host {
   // Scales the parts shown since the client area was last read into it.
   void ScalePending() const;
   // The client area was painted over: what waits to be scaled is gone.
-  void DropPending() const { pending_.clear(); }
+  void DropPending() const;
 
   bool real_time_ = false;
   std::chrono::milliseconds period_{60};
@@ -137,11 +137,13 @@ class HeadlessHost : public Host {
   mutable std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
   // The picture as last shown, at its own size (rows from the top), with
   // its palette and layout (the frame's pointers are set when it is
-  // scaled), and the parts not yet scaled into the client area.
+  // scaled), and its pixels not yet scaled into the client area: 1 in
+  // `pending_` (one byte a pixel, all 0 outside the box).
   std::vector<std::uint8_t> shown_;
   std::array<std::uint32_t, 256> shown_palette_{};
   PictureFrame shown_frame_;
-  mutable std::vector<PictureRect> pending_;
+  mutable std::vector<std::uint8_t> pending_;
+  mutable PictureRect pending_box_;
   mutable PictureScaler scaler_;
   std::string screenshot_path_;
   int picture_updates_ = 0;
