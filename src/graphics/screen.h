@@ -87,7 +87,7 @@ void MarkAllDirty();
 // part sent to the window.
 void MergeDirtyRect(const PixelRect& rect);
 
-// Composes the dirty cells and sends the changed rectangle to the window.
+// Composes the dirty cells and sends the changed rectangles to the window.
 void Refresh();
 // The tick's share: counts down and refreshes every fourth tick.
 void RefreshTick();
