@@ -1,8 +1,11 @@
 // The cost of the screen per tick: a 40 x 30 main map, 64 sprites walking
 // back and forth over it, the picture shown at zoom 2. Each tick moves the
 // sprites and refreshes (as a running loop does every tick), composing the
-// dirty cells and scaling the changed rectangle to the window. Prints the
-// time per tick and its share of a 60 ms tick.
+// dirty cells and handing the changed rectangles to the host. Prints the
+// time per tick and its share of a 60 ms tick, with the headless host
+// (which scales only when its client area is read) and with a host that
+// scales every refresh into its client pixels, as the desktop does into its
+// window surface (without the toolkit's own drawing).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "graphics/screen.h"
 #include "graphics/sprite_world.h"
 #include "host/headless/headless_host.h"
+#include "host/picture/picture_scaler.h"
 #include "interp/waits.h"
 #include "startup/runtime.h"
 
@@ -43,15 +47,31 @@ Sprite Walker(std::uint8_t colour) {
   return sprite;
 }
 
+// Scales what it is shown at once, as the desktop host does.
+class ScalingHost : public HeadlessHost {
+ public:
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override {
+    const std::size_t size = static_cast<std::size_t>(ClientWidth()) * static_cast<std::size_t>(ClientHeight());
+    if (client_.size() != size) client_.assign(size, 0);
+    const PixelTarget target{client_.data(), ClientWidth(), ClientHeight(), ClientWidth()};
+    for (const PictureRect& rect : rects) scaler_.Draw(frame, rect, target);
+  }
+
+ private:
+  std::vector<std::uint32_t> client_;
+  PictureScaler scaler_;
+};
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-}  // namespace
+struct Figures {
+  double moving, everything;
+};
 
-int main(int argc, char** argv) {
-  const int ticks = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 2000;
+// One run: a fresh map and sprites shown through `host`.
+Figures Measure(HeadlessHost& host, int ticks, bool report) {
   constexpr int kWide = 40, kHigh = 30, kSprites = 64;
   Runtime runtime;
-  HeadlessHost host;
   SetHost(&host);
   host.CreateMainWindow("refresh");
   Map map = MakeMap(kWide, kHigh);
@@ -63,8 +83,9 @@ int main(int argc, char** argv) {
   g_screen.window_ready = true;
   host.SetClientSize(2 * 32 * kWide + 4, 2 * 32 * kHigh + 4);
   LayoutPictureArea();
-  std::printf("buffer %d x %d, zoom %g, output %d x %d, %d sprites\n", g_screen.BufferWidth, g_screen.BufferHeight,
-              g_screen.ZoomFactor, g_screen.OutputWidth, g_screen.OutputHeight, kSprites);
+  if (report)
+    std::printf("buffer %d x %d, zoom %g, output %d x %d, %d sprites\n", g_screen.BufferWidth, g_screen.BufferHeight,
+                g_screen.ZoomFactor, g_screen.OutputWidth, g_screen.OutputHeight, kSprites);
 
   // Each sprite walks along its own row between two columns.
   auto row_of = [](int s) { return 1.0 + (s % 28); };
@@ -89,11 +110,25 @@ int main(int argc, char** argv) {
     }
     return Seconds(std::chrono::steady_clock::now() - start) / ticks;
   };
-  const double moving = run(false);
-  const double everything = run(true);
-  std::printf("moving sprites: %.3f ms a tick (%.1f %% of a 60 ms tick)\n", moving * 1e3, moving / 0.060 * 100);
-  std::printf("whole map redrawn: %.3f ms a tick (%.1f %% of a 60 ms tick)\n", everything * 1e3,
-              everything / 0.060 * 100);
+  Figures figures;
+  figures.moving = run(false);
+  figures.everything = run(true);
   SetHost(nullptr);
+  return figures;
+}
+
+void Print(const char* host, const Figures& f) {
+  std::printf("%-15s moving sprites %.3f ms a tick (%.1f %% of a 60 ms tick), whole map redrawn %.3f ms (%.1f %%)\n",
+              host, f.moving * 1e3, f.moving / 0.060 * 100, f.everything * 1e3, f.everything / 0.060 * 100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int ticks = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 2000;
+  HeadlessHost headless;
+  Print("headless:", Measure(headless, ticks, true));
+  ScalingHost scaling;
+  Print("scaled at once:", Measure(scaling, ticks, false));
   return 0;
 }

@@ -1,8 +1,11 @@
 #include "graphics/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "graphics/palette.h"
 #include "graphics/sprite_world.h"
@@ -30,6 +33,8 @@ void ResetDirtyRect() {
   s.MinX = s.BufferWidth;
   s.MinY = s.BufferHeight;
   s.MaxX = s.MaxY = 0;
+  s.DirtyRects.clear();
+  s.DirtyRectsFull = false;
 }
 
 void WholeDirtyRect() {
@@ -37,6 +42,25 @@ void WholeDirtyRect() {
   s.MinX = s.MinY = 0;
   s.MaxX = s.BufferWidth;
   s.MaxY = s.BufferHeight;
+  s.DirtyRectsFull = true;
+}
+
+bool Contains(const PictureRect& outer, const PictureRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Past this many rectangles a refresh sends their box: looking through the
+// list for each new one would cost more than sending what lies between.
+constexpr std::size_t kMaxDirtyRects = 256;
+
+void AddDirtyRect(const PictureRect& r) {
+  ScreenState& s = g_screen;
+  if (s.DirtyRectsFull) return;
+  for (const PictureRect& known : s.DirtyRects)
+    if (Contains(known, r)) return;  // a sprite inside its cells
+  if (s.DirtyRects.size() == kMaxDirtyRects) s.DirtyRectsFull = true;
+  else s.DirtyRects.push_back(r);
 }
 
 std::int32_t CellIndex(std::int64_t x, std::int64_t y) {
@@ -58,9 +82,44 @@ bool Overlap(const PixelRect& a, const PixelRect& b) {
 constexpr std::uint8_t kDirty = 1;
 constexpr std::uint8_t kSeen = 2;
 
+// A visible sprite's area, looked up once a refresh (nothing moves while
+// it composes); `listed` once it is known to be in the DrawList.
+struct SpriteSpot {
+  std::int32_t index;
+  PixelRect area;
+  bool listed;
+};
+
+std::vector<SpriteSpot> VisibleSpots() {
+  std::vector<SpriteSpot> spots;
+  spots.reserve(g_sprite_world.VisibleList.size());
+  for (std::int32_t sprite : g_sprite_world.VisibleList) {
+    PixelRect area;
+    if (SpriteArea(sprite, area)) spots.push_back({sprite, area, false});
+  }
+  return spots;
+}
+
+// Marks the cells under a sprite that joined the DrawList for composing.
+void MarkSpriteCells(const PixelRect& area, std::vector<std::int32_t>& pending) {
+  ScreenState& s = g_screen;
+  const std::int64_t x1 = std::max<std::int64_t>(area.x1 >> 5, 0);
+  const std::int64_t y1 = std::max<std::int64_t>(area.y1 >> 5, 0);
+  const std::int64_t x2 = std::min<std::int64_t>(area.x2 >> 5, s.CellsWide - 1);
+  const std::int64_t y2 = std::min<std::int64_t>(area.y2 >> 5, s.CellsHigh - 1);
+  for (std::int64_t y = y1; y <= y2; ++y)
+    for (std::int64_t x = x1; x <= x2; ++x) {
+      std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(x, y))];
+      if (flag == kSeen) continue;
+      if (!flag) ++s.DirtyCount;
+      flag = kDirty;
+      pending.push_back(CellIndex(x, y));
+    }
+}
+
 // A sprite over a dirty cell is drawn again, and so is everything under
 // it: its cells become dirty and are looked at in turn.
-void PropagateFrom(std::int32_t first_cell, std::vector<std::int32_t>& pending) {
+void PropagateFrom(std::int32_t first_cell, std::vector<SpriteSpot>& spots, std::vector<std::int32_t>& pending) {
   ScreenState& s = g_screen;
   pending.push_back(first_cell);
   while (!pending.empty()) {
@@ -69,33 +128,38 @@ void PropagateFrom(std::int32_t first_cell, std::vector<std::int32_t>& pending) 
     if (s.DirtyCells[static_cast<std::size_t>(cell)] == kSeen) continue;
     s.DirtyCells[static_cast<std::size_t>(cell)] = kSeen;
     const PixelRect rect = CellRect(cell % s.CellsWide, cell / s.CellsWide);
-    MergeDirtyRect(rect);
-    for (std::int32_t sprite : g_sprite_world.VisibleList) {
-      PixelRect area;
-      if (!SpriteArea(sprite, area) || !Overlap(area, rect)) continue;
+    for (SpriteSpot& spot : spots) {
+      if (spot.listed || !Overlap(spot.area, rect)) continue;
       const std::size_t before = g_sprite_world.DrawList.size();
-      AddToDrawList(sprite);
-      if (g_sprite_world.DrawList.size() == before) continue;  // already there
-      const std::int64_t x1 = std::max<std::int64_t>(area.x1 >> 5, 0);
-      const std::int64_t y1 = std::max<std::int64_t>(area.y1 >> 5, 0);
-      const std::int64_t x2 = std::min<std::int64_t>(area.x2 >> 5, s.CellsWide - 1);
-      const std::int64_t y2 = std::min<std::int64_t>(area.y2 >> 5, s.CellsHigh - 1);
-      for (std::int64_t y = y1; y <= y2; ++y)
-        for (std::int64_t x = x1; x <= x2; ++x) {
-          std::uint8_t& flag = s.DirtyCells[static_cast<std::size_t>(CellIndex(x, y))];
-          if (flag == kSeen) continue;
-          if (!flag) ++s.DirtyCount;
-          flag = kDirty;
-          pending.push_back(CellIndex(x, y));
-        }
+      AddToDrawList(spot.index);
+      spot.listed = true;
+      if (g_sprite_world.DrawList.size() != before) MarkSpriteCells(spot.area, pending);
     }
   }
 }
 
 void PropagateSprites() {
+  std::vector<SpriteSpot> spots = VisibleSpots();
   std::vector<std::int32_t> pending;
   for (std::int32_t cell = static_cast<std::int32_t>(g_screen.DirtyCells.size()) - 1; cell >= 0; --cell)
-    if (g_screen.DirtyCells[static_cast<std::size_t>(cell)] == kDirty) PropagateFrom(cell, pending);
+    if (g_screen.DirtyCells[static_cast<std::size_t>(cell)] == kDirty) PropagateFrom(cell, spots, pending);
+}
+
+// The dirty cells join the changed part, a run of them in a row at a time.
+void MergeDirtyCells() {
+  ScreenState& s = g_screen;
+  for (std::int64_t y = 0; y < s.CellsHigh; ++y) {
+    const std::uint8_t* row = s.DirtyCells.data() + y * s.CellsWide;
+    for (std::int64_t x = 0; x < s.CellsWide;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const std::int64_t first = x;
+      while (x < s.CellsWide && row[x]) ++x;
+      MergeDirtyRect({first * kIconSize, y * kIconSize, x * kIconSize - 1, (y + 1) * kIconSize - 1});
+    }
+  }
 }
 
 void CopyBackground(std::int64_t cell_x, std::int64_t cell_y) {
@@ -142,86 +206,74 @@ void DrawSprites(bool below_icons) {
 
 // ---- Output ----
 
-// The buffer column of each output column, and the buffer row (as a byte
-// offset) of each output row from the top. The changed rectangle goes the
-// other way by the zoom itself (DirtyOutputRect).
-void BuildScaleTables() {
+// The palette as the window's pixels, 0x00RRGGBB.
+const std::uint32_t* ScreenPalette() {
+  static const std::array<std::uint32_t, 256> packed = [] {
+    std::array<std::uint32_t, 256> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = ScreenPixel(StandardPalette()[i]);
+    return out;
+  }();
+  return packed.data();
+}
+
+// The window scales the picture itself; the screen only says how.
+void NoteScaling() {
   ScreenState& s = g_screen;
-  const double zoom = s.ZoomFactor;
   s.Scaled = s.OutputWidth != s.BufferWidth || s.OutputHeight != s.BufferHeight;
   s.Halved = s.OutputWidth * 2 == s.BufferWidth && s.OutputHeight * 2 == s.BufferHeight;
-  s.output_to_column.resize(static_cast<std::size_t>(s.OutputWidth));
-  for (std::int32_t j = 0; j < s.OutputWidth; ++j)
-    s.output_to_column[static_cast<std::size_t>(j)] =
-        std::min(static_cast<std::int32_t>(std::floor(j / zoom)), s.BufferWidth - 1);
-  s.output_row_offset.resize(static_cast<std::size_t>(s.OutputHeight));
-  for (std::int32_t j = 0; j < s.OutputHeight; ++j) {
-    const std::int32_t row = std::min(static_cast<std::int32_t>(std::floor(j / zoom)), s.BufferHeight - 1);
-    s.output_row_offset[static_cast<std::size_t>(j)] = (s.BufferHeight - row - 1) * s.BufferStride;
-  }
-  s.output.assign(static_cast<std::size_t>(s.OutputStride) * static_cast<std::size_t>(s.OutputHeight), 0);
 }
 
-struct OutputRect {
-  std::int32_t x1, y1, x2, y2;  // output pixels, rows from the top, ends exclusive
-};
-
-// The DirtyRect in output pixels, widened to whole pixels.
-OutputRect DirtyOutputRect() {
-  const ScreenState& s = g_screen;
-  if (!s.Scaled) return {s.MinX, s.MinY, s.MaxX, s.MaxY};
-  const double zoom = s.ZoomFactor;
-  auto start = [&](std::int32_t v, std::int32_t limit) {
-    return std::clamp(static_cast<std::int32_t>(std::floor(v * zoom)), 0, limit);
+// Joins neighbours of the same height side by side, then of the same width
+// one above the other: a block of dirty cells becomes one rectangle.
+void JoinRects(std::vector<PictureRect>& rects, bool across) {
+  auto key = [across](const PictureRect& r) {
+    return across ? std::array{r.y, r.height, r.x} : std::array{r.x, r.width, r.y};
   };
-  auto end = [&](std::int32_t v, std::int32_t first, std::int32_t limit) {
-    return std::clamp(static_cast<std::int32_t>(std::ceil(v * zoom)), std::min(first + 1, limit), limit);
-  };
-  OutputRect r;
-  r.x1 = start(s.MinX, s.OutputWidth);
-  r.y1 = start(s.MinY, s.OutputHeight);
-  r.x2 = end(s.MaxX, r.x1, s.OutputWidth);
-  r.y2 = end(s.MaxY, r.y1, s.OutputHeight);
-  return r;
-}
-
-void BuildOutputRow(std::int32_t y, std::int32_t x1, std::int32_t x2) {
-  ScreenState& s = g_screen;
-  const std::array<PaletteEntry, 256>& palette = StandardPalette();
-  std::uint32_t* out = s.output.data() + static_cast<std::size_t>(y) * s.OutputStride;
-  if (!s.Scaled) {
-    const std::uint8_t* row = s.ComposedAt(0, s.BufferHeight - 1 - y);
-    for (std::int32_t x = x1; x < x2; ++x) out[x] = ScreenPixel(palette[row[x]]);
-  } else if (s.Halved) {
-    // Each output pixel averages the colours of the 2 x 2 it covers.
-    const std::uint8_t* upper = s.ComposedAt(0, s.BufferHeight - 1 - 2 * y);
-    const std::uint8_t* lower = s.ComposedAt(0, s.BufferHeight - 2 - 2 * y);
-    for (std::int32_t x = x1; x < x2; ++x) {
-      const PaletteEntry& a = palette[upper[2 * x]];
-      const PaletteEntry& b = palette[upper[2 * x + 1]];
-      const PaletteEntry& c = palette[lower[2 * x]];
-      const PaletteEntry& d = palette[lower[2 * x + 1]];
-      out[x] = ScreenPixel((a.red + b.red + c.red + d.red) / 4, (a.green + b.green + c.green + d.green) / 4,
-                           (a.blue + b.blue + c.blue + d.blue) / 4);
+  std::sort(rects.begin(), rects.end(), [&](const PictureRect& a, const PictureRect& b) { return key(a) < key(b); });
+  std::size_t kept = 0;
+  for (const PictureRect& r : rects) {
+    PictureRect* last = kept ? &rects[kept - 1] : nullptr;
+    if (last && across && last->y == r.y && last->height == r.height && r.x <= last->x + last->width) {
+      last->width = std::max(last->x + last->width, r.x + r.width) - last->x;
+    } else if (last && !across && last->x == r.x && last->width == r.width && r.y <= last->y + last->height) {
+      last->height = std::max(last->y + last->height, r.y + r.height) - last->y;
+    } else {
+      rects[kept++] = r;
     }
-  } else {
-    const std::uint8_t* row = s.ComposedBuffer.data() + s.output_row_offset[static_cast<std::size_t>(y)];
-    for (std::int32_t x = x1; x < x2; ++x)
-      out[x] = ScreenPixel(palette[row[s.output_to_column[static_cast<std::size_t>(x)]]]);
   }
+  rects.resize(kept);
 }
 
-// Builds the changed part of the output and sends it to the window.
+// The rectangles to send: the list joined, or the box when the list is full.
+std::span<const PictureRect> RectsToSend() {
+  ScreenState& s = g_screen;
+  if (s.DirtyRectsFull || s.DirtyRects.empty()) {
+    s.DirtyRects.assign(1, PictureRect{s.MinX, s.MinY, s.MaxX - s.MinX, s.MaxY - s.MinY});
+    return s.DirtyRects;
+  }
+  JoinRects(s.DirtyRects, true);
+  JoinRects(s.DirtyRects, false);
+  return s.DirtyRects;
+}
+
+// Sends the changed rectangles to the window.
 void SendDirtyRect() {
   ScreenState& s = g_screen;
   Host* host = CurrentHost();
   if (s.MinX >= s.MaxX || s.MinY >= s.MaxY || s.OutputWidth <= 0 || s.OutputHeight <= 0 || s.world_hidden) return;
-  const OutputRect r = DirtyOutputRect();
-  if (r.x1 >= r.x2 || r.y1 >= r.y2) return;
-  for (std::int32_t y = r.y1; y < r.y2; ++y) BuildOutputRow(y, r.x1, r.x2);
-  if (host)
-    host->ShowPixels(s.OffsetX + r.x1, s.OffsetY + r.y1, r.x2 - r.x1, r.y2 - r.y1,
-                     s.output.data() + static_cast<std::size_t>(r.y1) * s.OutputStride + r.x1, s.OutputStride);
+  if (!host) return;
+  PictureFrame frame;
+  frame.top_row = s.ComposedAt(0, s.BufferHeight - 1);
+  frame.row_step = -static_cast<std::ptrdiff_t>(s.BufferStride);
+  frame.width = s.BufferWidth;
+  frame.height = s.BufferHeight;
+  frame.palette = ScreenPalette();
+  frame.zoom = s.ZoomFactor;
+  frame.output_width = s.OutputWidth;
+  frame.output_height = s.OutputHeight;
+  frame.offset_x = s.OffsetX;
+  frame.offset_y = s.OffsetY;
+  host->ShowPicture(frame, RectsToSend());
 }
 
 void SizeBuffers(std::int32_t cells_wide, std::int32_t cells_high) {
@@ -298,10 +350,13 @@ void MergeDirtyRect(const PixelRect& rect) {
   const std::int64_t y1 = std::max<std::int64_t>(rect.y1, 0);
   const std::int64_t y2 = std::min<std::int64_t>(rect.y2, s.BufferHeight - 1);
   if (x1 > x2 || y1 > y2) return;
-  s.MinX = std::min(s.MinX, static_cast<std::int32_t>(x1));
-  s.MaxX = std::max(s.MaxX, static_cast<std::int32_t>(x2 + 1));
-  s.MinY = std::min(s.MinY, static_cast<std::int32_t>(s.BufferHeight - 1 - y2));
-  s.MaxY = std::max(s.MaxY, static_cast<std::int32_t>(s.BufferHeight - y1));
+  const PictureRect r{static_cast<int>(x1), static_cast<int>(s.BufferHeight - 1 - y2), static_cast<int>(x2 - x1 + 1),
+                      static_cast<int>(y2 - y1 + 1)};
+  s.MinX = std::min(s.MinX, r.x);
+  s.MaxX = std::max(s.MaxX, r.x + r.width);
+  s.MinY = std::min(s.MinY, r.y);
+  s.MaxY = std::max(s.MaxY, r.y + r.height);
+  AddDirtyRect(r);
 }
 
 void SetMainMap() {
@@ -341,7 +396,7 @@ void LayoutPictureArea() {
   s.OutputWidth = width;
   s.OutputHeight = height;
   s.OutputStride = (width + 3) & ~3;
-  BuildScaleTables();
+  NoteScaling();
   // The window shows everything again: its margins and the whole picture.
   if (!s.world_hidden) host->ClearClient();
   WholeDirtyRect();
@@ -358,6 +413,7 @@ void Refresh() {
   // Most refreshes of a quiet screen find nothing to do.
   if (s.DirtyCount > 0 || !g_sprite_world.DrawList.empty()) {
     PropagateSprites();
+    MergeDirtyCells();
     ComposeBackgrounds();
     DrawSprites(true);
     ComposeIcons();
@@ -377,7 +433,5 @@ void LoopRefresh::Moved() {
   noted_ = g_screen.RefreshCountdown;
   seen_ = true;
 }
-
-std::span<const std::uint32_t> OutputPixels() { return g_screen.output; }
 
 }  // namespace arbor

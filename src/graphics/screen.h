@@ -1,15 +1,15 @@
 // The screen: the background the drawing commands draw into, the composed
 // picture (background, the main map's icons, the sprites), the cells that
-// must be composed again, and the scaled output to the window.
+// must be composed again, and what is sent to the window.
 //
 // Buffer coordinates: x from the left, y from the bottom; row 0 of every
 // buffer is the bottom row on the screen.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "host/picture.h"
 #include "values/block_alloc.h"
 
 namespace arbor {
@@ -41,15 +41,17 @@ struct ScreenState {
 
   // The changed part of the composed buffer; y counted from the top (window
   // orientation), Max exclusive; empty when MinX >= MaxX or MinY >= MaxY.
+  // DirtyRects lists the changed rectangles inside it, so that changes
+  // spread over the screen do not send all that lies between them; once it
+  // is full (DirtyRectsFull) the whole box is sent.
   std::int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+  std::vector<PictureRect> DirtyRects;
+  bool DirtyRectsFull = false;
 
   double ZoomFactor = 1.0;
   std::int32_t OutputWidth = 0, OutputHeight = 0, OutputStride = 0;
   std::int32_t OffsetX = 0, OffsetY = 0;
-  bool Scaled = false, Halved = false;
-  std::vector<std::int32_t> output_to_column;   // output column to buffer column
-  std::vector<std::int32_t> output_row_offset;  // output row (from the top) to a buffer byte offset
-  PlayerVector<std::uint32_t> output;           // output pixels sent to the window
+  bool Scaled = false, Halved = false;  // the window scales the picture (host/picture.h)
 
   std::int32_t RefreshCountdown = 4;
   PenState Pen;
@@ -85,7 +87,7 @@ void MarkAllDirty();
 // part sent to the window.
 void MergeDirtyRect(const PixelRect& rect);
 
-// Composes the dirty cells and sends the changed rectangle to the window.
+// Composes the dirty cells and sends the changed rectangles to the window.
 void Refresh();
 // The tick's share: counts down and refreshes every fourth tick.
 void RefreshTick();
@@ -116,9 +118,5 @@ void LayoutPictureArea();
 // 2 draws nothing.
 void DrawByClass(std::uint8_t* target, std::int64_t target_stride, const std::uint8_t* source,
                  std::int64_t source_stride, std::int64_t w, std::int64_t h, std::uint32_t klass);
-
-// The screen as the window shows its picture area now: OutputWidth x
-// OutputHeight pixels (0x00RRGGBB), rows from the top.
-std::span<const std::uint32_t> OutputPixels();
 
 }  // namespace arbor

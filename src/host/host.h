@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "host/controls.h"
 #include "host/dialogs.h"
 #include "host/music.h"
+#include "host/picture.h"
 #include "host/processes.h"
 
 namespace arbor {
@@ -149,11 +151,10 @@ class Host {
   virtual std::uint64_t TickCount() const = 0;
 
   // The picture area. The host keeps what it was last shown and repaints
-  // from it. Pixels are 32-bit blue, green, red, unused (little-endian
-  // 0x00RRGGBB), rows from the top, `stride_px` apart; x and y are client
-  // pixels of the main window.
-  virtual void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels,
-                          int stride_px) {}
+  // from it: this shows the parts `rects` of the frame's picture, scaled
+  // and placed as the frame says (the rest keeps what it showed). The host
+  // copies what it needs before it returns.
+  virtual void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) {}
   // Paints the whole client area black (the margins around the picture).
   virtual void ClearClient() {}
   // Asks for a client area of this size, keeping the window's centre where

@@ -21,13 +21,10 @@ namespace {
 // Remembers the rectangles the screen sends.
 class RecordingHost : public HeadlessHost {
  public:
-  struct Sent {
-    int x, y, width, height;
-  };
-  std::vector<Sent> sent;
-  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override {
-    sent.push_back({x, y, width, height});
-    HeadlessHost::ShowPixels(x, y, width, height, pixels, stride_px);
+  std::vector<PictureRect> sent;
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override {
+    sent.insert(sent.end(), rects.begin(), rects.end());
+    HeadlessHost::ShowPicture(frame, rects);
   }
 };
 
@@ -138,6 +135,25 @@ TEST_F(ScreenTest, OnlyDirtyCellsAreComposedAndSent) {
   EXPECT_EQ(g_screen.DirtyCount, 20 * 15);
   Refresh();
   EXPECT_EQ(g_screen.DirtyCount, 0);
+}
+
+// Changes far apart go to the window as separate rectangles, not as the
+// box around them; a block of dirty cells goes as one rectangle.
+TEST_F(ScreenTest, SpreadChangesAreSentApart) {
+  Show(20, 15);
+  Refresh();
+  host_.sent.clear();
+  MarkDirtyPixels(0, 0, 0, 0);        // cell (0, 0): the bottom left corner
+  MarkDirtyPixels(600, 460, 639, 479);  // cell (18..19, 14): the top right
+  MarkDirtyPixels(320, 200, 383, 263);  // cells (10..11, 6..8)
+  Refresh();
+  std::sort(host_.sent.begin(), host_.sent.end(), [](const PictureRect& a, const PictureRect& b) { return a.y < b.y; });
+  const std::vector<PictureRect> expected = {{576, 0, 64, 32}, {320, 192, 64, 96}, {0, 448, 32, 32}};
+  EXPECT_EQ(host_.sent, expected);
+  MarkAllDirty();  // more than a list holds: the whole picture at once
+  host_.sent.clear();
+  Refresh();
+  EXPECT_EQ(host_.sent, std::vector<PictureRect>({{0, 0, 640, 480}}));
 }
 
 // In full screen the window keeps its size: a map of half the size comes

@@ -5,6 +5,7 @@
 #include "host/desktop/message_dialogs.h"
 #include "host/desktop/print_dialog.h"
 #include "host/fonts/text_render.h"
+#include "host/picture/picture_scaler.h"
 
 #include <gtk/gtk.h>
 
@@ -236,6 +237,7 @@ struct DesktopHost::Impl {
   // The picture area as last shown: the client area's pixels, repainted
   // from here whenever the toolkit asks.
   cairo_surface_t* picture = nullptr;
+  PictureScaler scaler;  // the world's picture into `picture`, at its zoom
   void ResizePicture(int new_width, int new_height);
   void ReleasePicture();
 };
@@ -794,21 +796,19 @@ void DesktopHost::Impl::ResizePicture(int new_width, int new_height) {
   if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) ReleasePicture();  // painted black
 }
 
-void DesktopHost::ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) {
+// The picture is scaled straight into the window's surface.
+void DesktopHost::ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) {
   Impl& m = *impl_;
-  if (!m.picture || !m.area) return;
-  const int x1 = std::max(x, 0), y1 = std::max(y, 0);
-  const int x2 = std::min(x + width, m.width), y2 = std::min(y + height, m.height);
-  if (x1 >= x2 || y1 >= y2) return;
+  if (!m.picture || !m.area || rects.empty()) return;
   cairo_surface_flush(m.picture);
-  unsigned char* data = cairo_image_surface_get_data(m.picture);
-  const int stride = cairo_image_surface_get_stride(m.picture);
-  for (int row = y1; row < y2; ++row)
-    std::memcpy(data + static_cast<std::ptrdiff_t>(row) * stride + static_cast<std::ptrdiff_t>(x1) * 4,
-                pixels + static_cast<std::ptrdiff_t>(row - y) * stride_px + (x1 - x),
-                static_cast<std::size_t>(x2 - x1) * 4);
-  cairo_surface_mark_dirty_rectangle(m.picture, x1, y1, x2 - x1, y2 - y1);
-  gtk_widget_queue_draw_area(m.area, x1, y1, x2 - x1, y2 - y1);
+  const PixelTarget target{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m.picture)), m.width,
+                           m.height, cairo_image_surface_get_stride(m.picture) / 4};
+  for (const PictureRect& rect : rects) {
+    const ClientArea a = m.scaler.Draw(frame, rect, target);
+    if (a.Empty()) continue;
+    cairo_surface_mark_dirty_rectangle(m.picture, a.x1, a.y1, a.x2 - a.x1, a.y2 - a.y1);
+    gtk_widget_queue_draw_area(m.area, a.x1, a.y1, a.x2 - a.x1, a.y2 - a.y1);
+  }
 }
 
 void DesktopHost::ClearClient() {

@@ -56,7 +56,7 @@ class DesktopHost : public Host {
   // manager that names it; otherwise there is none).
   void PresentMainWindow() override;
   void RestorePreviousForeground() override;
-  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override;
   void ClearClient() override;
   void SetClientSize(int width, int height) override;
   void ShowMainWindow(bool shown) override;

@@ -20,7 +20,10 @@ HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> 
   }
   std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog || e.answer; });
   // A face shown instead of the world covers the whole client area.
-  controls_.SetFaceListener([this](std::uint32_t face_rgb) { std::fill(client_.begin(), client_.end(), face_rgb); });
+  controls_.SetFaceListener([this](std::uint32_t face_rgb) {
+    DropPending();
+    std::fill(client_.begin(), client_.end(), face_rgb);
+  });
   // What a widget does with a key given back joins the queue at once.
   controls_.SetReportListener([this](const ControlReport& report) { QueueReport(report); });
   // The same fonts as the desktop: the system's, through Pango.
@@ -220,19 +223,114 @@ void HeadlessHost::ResizeClient(int width, int height) {
   height_ = std::clamp(height, 1, 16384);
   // A window showing its face shows it also where it grew.
   const bool face = controls_.ControlMode() && !controls_.WorldShown();
+  DropPending();
   client_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), face ? controls_.Face() : 0u);
 }
 
-void HeadlessHost::ClearClient() { std::fill(client_.begin(), client_.end(), 0u); }
+void HeadlessHost::ClearClient() {
+  DropPending();
+  std::fill(client_.begin(), client_.end(), 0u);
+}
 
-void HeadlessHost::ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) {
+namespace {
+
+bool SameLayout(const PictureFrame& a, const PictureFrame& b) {
+  return a.width == b.width && a.height == b.height && a.zoom == b.zoom && a.output_width == b.output_width &&
+         a.output_height == b.output_height && a.offset_x == b.offset_x && a.offset_y == b.offset_y;
+}
+
+PictureRect Union(const PictureRect& a, const PictureRect& b) {
+  if (a.width == 0) return b;
+  const int x1 = std::min(a.x, b.x), y1 = std::min(a.y, b.y);
+  const int x2 = std::max(a.x + a.width, b.x + b.width), y2 = std::max(a.y + a.height, b.y + b.height);
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
+// The runs of 1 in a row of the mask between x1 and x2.
+void RowRuns(const std::uint8_t* mask, int x1, int x2, std::vector<PictureRect>& runs) {
+  runs.clear();
+  for (int x = x1; x < x2;) {
+    if (!mask[x]) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    while (x < x2 && mask[x]) ++x;
+    runs.push_back({start, 0, x - start, 1});
+  }
+}
+
+}  // namespace
+
+// A new layout or palette applies to what is shown from now on: what was
+// shown before is scaled with the old one first.
+void HeadlessHost::AdoptLayout(const PictureFrame& frame) {
+  const bool same_palette = std::equal(shown_palette_.begin(), shown_palette_.end(), frame.palette);
+  if (SameLayout(frame, shown_frame_) && same_palette) return;
+  ScalePending();
+  std::copy_n(frame.palette, shown_palette_.size(), shown_palette_.begin());
+  shown_frame_ = frame;
+  shown_frame_.top_row = nullptr;
+  shown_frame_.palette = nullptr;
+  shown_frame_.row_step = frame.width;
+  const std::size_t pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  shown_.resize(pixels);
+  pending_.assign(pixels, 0);
+}
+
+// The pixels are kept, and marked for scaling, until the client area is read.
+void HeadlessHost::ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) {
   ++picture_updates_;
-  // Only the part inside the client area shows.
-  const int x1 = std::max(x, 0), y1 = std::max(y, 0);
-  const int x2 = std::min(x + width, width_), y2 = std::min(y + height, height_);
-  for (int row = y1; row < y2; ++row)
-    std::copy_n(pixels + static_cast<std::ptrdiff_t>(row - y) * stride_px + (x1 - x), std::max(x2 - x1, 0),
-                client_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x1);
+  if (!frame.top_row || !frame.palette || frame.width <= 0 || frame.height <= 0) return;
+  AdoptLayout(frame);
+  for (const PictureRect& rect : rects) {
+    // Only the part inside the picture is kept.
+    const int x1 = std::max(rect.x, 0), y1 = std::max(rect.y, 0);
+    const int x2 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, frame.width));
+    const int y2 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, frame.height));
+    if (x1 >= x2 || y1 >= y2) continue;
+    for (int y = y1; y < y2; ++y) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * frame.width + x1;
+      std::copy_n(frame.Row(y) + x1, x2 - x1, shown_.begin() + at);
+      std::fill_n(pending_.begin() + at, x2 - x1, std::uint8_t{1});
+    }
+    pending_box_ = Union(pending_box_, {x1, y1, x2 - x1, y2 - y1});
+  }
+}
+
+// Rows with the same runs of pending pixels go to the scaler as one
+// rectangle each run; overlapping parts are scaled once.
+void HeadlessHost::ScalePending() const {
+  if (pending_box_.width == 0) return;
+  PictureFrame frame = shown_frame_;
+  frame.top_row = shown_.data();
+  frame.palette = shown_palette_.data();
+  const PixelTarget target{client_.data(), width_, height_, width_};
+  const PictureRect box = pending_box_;
+  std::vector<PictureRect> runs, next;
+  int first = box.y;
+  RowRuns(pending_.data() + static_cast<std::ptrdiff_t>(first) * frame.width, box.x, box.x + box.width, runs);
+  for (int y = box.y + 1; y <= box.y + box.height; ++y) {
+    if (y < box.y + box.height)
+      RowRuns(pending_.data() + static_cast<std::ptrdiff_t>(y) * frame.width, box.x, box.x + box.width, next);
+    if (y < box.y + box.height && next == runs) continue;
+    for (PictureRect run : runs) {
+      run.y = first;
+      run.height = y - first;
+      scaler_.Draw(frame, run, target);
+    }
+    runs.swap(next);
+    first = y;
+  }
+  DropPending();
+}
+
+void HeadlessHost::DropPending() const {
+  const PictureRect box = pending_box_;
+  for (int y = box.y; y < box.y + box.height; ++y)
+    std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(y) * shown_frame_.width + box.x, box.width,
+                std::uint8_t{0});
+  pending_box_ = {};
 }
 
 void HeadlessHost::DestroyMainWindow() {

@@ -4,8 +4,10 @@
 // script.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <chrono>
+#include <span>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "host/headless/input_script.h"
 #include "host/headless/virtual_audio.h"
 #include "host/headless/wav_capture.h"
+#include "host/picture/picture_scaler.h"
 #include "host/synth/fluid_music.h"
 #include "host/host.h"
 
@@ -84,17 +87,22 @@ class HeadlessHost : public Host {
   }
 
   // The client area as a window would show it. The size follows the
-  // program's main map (SetClientSize) and scripted resizes.
-  void ShowPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride_px) override;
+  // program's main map (SetClientSize) and scripted resizes. The picture is
+  // kept at its own size and scaled into the client area only when that is
+  // read (ClientPixels, ScreenPixels, the screenshot).
+  void ShowPicture(const PictureFrame& frame, std::span<const PictureRect> rects) override;
   void ClearClient() override;
   void SetClientSize(int width, int height) override { ResizeClient(width, height); }
   // What the window showed when it closed goes to this PNG file.
   void SetScreenshotPath(std::string path) { screenshot_path_ = std::move(path); }
   bool WriteScreenshot(const std::string& path, std::string& error) const;
-  const std::vector<std::uint32_t>& ClientPixels() const { return client_; }
+  const std::vector<std::uint32_t>& ClientPixels() const {
+    ScalePending();
+    return client_;
+  }
   // The client area with the controls drawn over it, as the screenshot has it.
   std::vector<std::uint32_t> ScreenPixels() const;
-  int PictureUpdates() const { return picture_updates_; }  // ShowPixels calls so far
+  int PictureUpdates() const { return picture_updates_; }  // ShowPicture calls so far
 
   // For tests.
   const std::string& Caption() const { return caption_; }
@@ -113,6 +121,11 @@ class HeadlessHost : public Host {
   void QueueReport(const ControlReport& report);
   void ResizeClient(int width, int height);
   bool ClockTickDue();
+  void AdoptLayout(const PictureFrame& frame);
+  // Scales the parts shown since the client area was last read into it.
+  void ScalePending() const;
+  // The client area was painted over: what waits to be scaled is gone.
+  void DropPending() const;
 
   bool real_time_ = false;
   std::chrono::milliseconds period_{60};
@@ -137,7 +150,17 @@ class HeadlessHost : public Host {
   std::string caption_, status_;
   bool status_visible_ = false;
   int width_ = 480, height_ = 320;
-  std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
+  mutable std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
+  // The picture as last shown, at its own size (rows from the top), with
+  // its palette and layout (the frame's pointers are set when it is
+  // scaled), and its pixels not yet scaled into the client area: 1 in
+  // `pending_` (one byte a pixel, all 0 outside the box).
+  std::vector<std::uint8_t> shown_;
+  std::array<std::uint32_t, 256> shown_palette_{};
+  PictureFrame shown_frame_;
+  mutable std::vector<std::uint8_t> pending_;
+  mutable PictureRect pending_box_;
+  mutable PictureScaler scaler_;
   std::string screenshot_path_;
   int picture_updates_ = 0;
   int pointer_x_ = 0, pointer_y_ = 0;
