@@ -69,6 +69,9 @@ bool CompileProgram(ImageState& image, ValueLists& values) {
   g_compiler = CompilerState{&image, &values, {}, {}, false};
   g_run_buffer.Reset();
   NodeTable& program = image.program;
+  // About one item a node: one allocation instead of a run of doublings
+  // (the node count is bounded by the image's size).
+  g_run_buffer.items.reserve(static_cast<std::size_t>(program.Count()) + 16);
   g_compiler.is_root.assign(static_cast<std::size_t>(program.Count()), false);
   for (int root : program.Roots()) g_compiler.is_root[static_cast<std::size_t>(root)] = true;
   std::vector<std::int32_t> first_item(static_cast<std::size_t>(program.Count()), -1);

@@ -46,7 +46,7 @@ bool FindProgramSection(Bytes file, ImageLocation& where, std::string& reason) {
     std::size_t raw_offset = ReadU32(s + 20);
     std::size_t present = raw_offset < file.size() ? file.size() - raw_offset : 0;
     std::size_t size = virtual_size != 0 ? virtual_size : raw_size;
-    where.offset = raw_offset;
+    where.offset = std::min(raw_offset, file.size());
     where.size = std::min({size, raw_size, present});
     return true;
   }

@@ -32,7 +32,7 @@ bool LoadBooleans(LoadContext& ctx) {
 }  // namespace detail
 
 bool LoadImage(ImageState& state, ValueLists& values, std::string& reason) {
-  if (!ParseImageLayout(state.bytes, state.layout, reason)) return false;
+  if (!ParseImageLayout(state.Image(), state.layout, reason)) return false;
   detail::LoadContext ctx{state, values, reason};
   using Step = bool (*)(detail::LoadContext&);
   // The order fixes the index of every value.

@@ -27,15 +27,27 @@ struct TextCursors {
 };
 
 struct ImageState {
-  std::vector<std::uint8_t> bytes;  // the image; media values point into it
+  // The image, or the whole file that holds it (an executable: the image is
+  // its program section, used where it lies rather than copied out); media
+  // values point into it.
+  std::vector<std::uint8_t> bytes;
+  std::size_t image_offset = 0;
+  std::size_t image_size = SIZE_MAX;  // up to the end of `bytes`
   ImageLayout layout;
   NodeTable global, local, program;
   TextCursors text;
   std::int32_t texts_end = 0;         // end of the loaded texts in the text list
   std::int32_t global_lists_end = 0;  // end of the global text list elements
+
+  // The image's bytes within `bytes` (clamped to them).
+  Bytes Image() const {
+    const Bytes all(bytes);
+    const std::size_t offset = image_offset < all.size() ? image_offset : all.size();
+    return all.subspan(offset, image_size < all.size() - offset ? image_size : all.size() - offset);
+  }
 };
 
-// Loads the image in `state.bytes` into `values`. On a damaged image returns
+// Loads the image in `state.Image()` into `values`. On a damaged image returns
 // false with `reason` naming the group or record; nothing outside the image
 // is ever read.
 bool LoadImage(ImageState& state, ValueLists& values, std::string& reason);

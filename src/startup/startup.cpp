@@ -52,12 +52,9 @@ StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
     result.message = name + ": " + reason;
     return result;
   }
-  if (where.offset == 0 && where.size == file.size()) {
-    runtime.image.bytes = std::move(file);
-  } else {
-    runtime.image.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(where.offset),
-                               file.begin() + static_cast<std::ptrdiff_t>(where.offset + where.size));
-  }
+  runtime.image.bytes = std::move(file);
+  runtime.image.image_offset = where.offset;
+  runtime.image.image_size = where.size;
   if (!LoadImage(runtime.image, runtime.values, reason)) {
     result.exit_code = kExitDamagedImage;
     result.message = name + ": " + reason;
@@ -134,7 +131,7 @@ namespace {
 // --verbose: what a bug report needs to know of the start.
 void TellStart(const Runtime& runtime, const StartOptions& options) {
   const std::string_view code = CodeOfPrimaryId(g_locale.LanguageId);
-  std::cerr << "arbor: " << options.program << ": image of " << runtime.image.bytes.size() << " bytes; "
+  std::cerr << "arbor: " << options.program << ": image of " << runtime.image.Image().size() << " bytes; "
             << runtime.image.global.Count() << " GLOBAL, " << runtime.image.local.Count() << " LOCAL, "
             << runtime.image.program.Count() << " PROGRAM nodes; " << runtime.image.text.count
             << " texts, shown in language " << (code.empty() ? std::to_string(g_locale.LanguageId) : std::string(code))

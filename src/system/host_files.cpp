@@ -435,7 +435,25 @@ bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, s
   if (ok) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  // A regular file goes straight into a buffer of its size, in as few reads
+  // as the kernel allows; what follows catches a file that grew meanwhile.
+  if (ok && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) {
+          reason = std::string("cannot read: ") + std::strerror(errno);
+          ok = false;
+        }
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);  // shrunk meanwhile: what was there
   }
   // To the end, as a file may grow and a pipe has no size; one byte past the
   // limit tells a file that is too large.
