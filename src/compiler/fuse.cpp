@@ -64,6 +64,8 @@ void FuseItems() {
       item.function = FusedNumberWrite(Is(item, local_write), TreeShapeAt(i + 1));
     } else if (BinaryOp(i) >= 0) {
       item.function = FusedTree(TreeShapeAt(i));
+    } else if (IsNumberCall(i, NumberExpressionEnd)) {
+      item.function = NumberCallFunction();
     } else if (Is(item, WhileLoop) || Is(item, IfElse)) {
       const int test = ComparisonAt(i + 1);
       if (test >= 0) item.function = Is(item, WhileLoop) ? FusedWhile(test) : FusedIfElse(test);
