@@ -52,13 +52,15 @@ int ComparisonAt(std::int32_t at) {
 
 }  // namespace
 
+bool g_fuse_items = true;
+
 void FuseItems() {
   const KindFunctions& numbers = FunctionsOf(Kind::Number);
   const RunFunction global_write = numbers.write[static_cast<int>(VariableForm::Global)];
   const RunFunction local_write = numbers.write[static_cast<int>(VariableForm::Local)];
   // Heads come before the items they read, which still hold their own
   // functions when the head is looked at.
-  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+  for (std::int32_t i = 0; g_fuse_items && i < ItemCount(); ++i) {
     RunItem& item = ItemAt(i);
     if (Is(item, global_write) || Is(item, local_write)) {
       item.function = FusedNumberWrite(Is(item, local_write), TreeShapeAt(i + 1));

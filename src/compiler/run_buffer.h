@@ -38,7 +38,9 @@ void NoteNumberExpression(std::int32_t start);
 // The end of the number expression starting at `start`, or -1.
 std::int32_t NumberExpressionEnd(std::int32_t start);
 
-// Puts fused items in place of the commonest shapes of number code.
+// Puts fused items in place of the commonest shapes of number code (unless
+// g_fuse_items is off: tests compare runs with and without them).
 void FuseItems();
+extern bool g_fuse_items;
 
 }  // namespace arbor
