@@ -67,8 +67,9 @@ CompileFunction ExpressionCompiler(Kind kind) {
   return kCompilers[static_cast<int>(kind) - 6];
 }
 
-bool CompileExpression(Kind kind, int node) {
-  if (!IsLive(node) || CompilerOutOfStack()) return false;
+namespace {
+
+bool CompileExpressionItems(Kind kind, int node) {
   const std::uint32_t id = ProgramTree().nodes[static_cast<std::size_t>(node)].element_id;
   const std::uint32_t declaration = DeclarationOf(kind);
   if (id == declaration) return CompileVariableRead(kind, node, declaration);
@@ -77,6 +78,16 @@ bool CompileExpression(Kind kind, int node) {
   if (kind == Kind::Text && id == element::kTextLiteral) return CompileTextLiteral(node);
   if (id > kMaxElementId) return false;
   return ApplyRecipe(Recipes().functions[static_cast<std::size_t>(static_cast<int>(kind) - 6)][id], node);
+}
+
+}  // namespace
+
+bool CompileExpression(Kind kind, int node) {
+  if (!IsLive(node) || CompilerOutOfStack()) return false;
+  const std::int32_t start = ItemCount();
+  if (!CompileExpressionItems(kind, node)) return false;
+  if (kind == Kind::Number) NoteNumberExpression(start);
+  return true;
 }
 
 bool CompileOperand(Kind kind, int node, RunFunction function, std::int32_t param1, std::int32_t param2) {

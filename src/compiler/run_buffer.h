@@ -16,6 +16,9 @@ struct RunBufferState {
   PlayerVector<RunItem> items;
   std::int32_t StartItem = 0;
   std::vector<std::int32_t> calls;  // items whose param1 names a PROGRAM root until fixed up
+  // While compiling: for the first item of each number expression, the
+  // index past its last item (0: not such an item). The fusing pass reads it.
+  std::vector<std::int32_t> number_ends;
 
   void Reset() { *this = RunBufferState{}; }
 };
@@ -29,5 +32,15 @@ inline RunItem& ItemAt(std::int32_t index) { return g_run_buffer.items[static_ca
 std::int32_t Emit(RunFunction function, std::int32_t param1 = 0, std::int32_t param2 = -1);
 // Forgets every item from `count` on.
 void TakeBack(std::int32_t count);
+
+// Notes that a number expression was compiled from item `start` to the end.
+void NoteNumberExpression(std::int32_t start);
+// The end of the number expression starting at `start`, or -1.
+std::int32_t NumberExpressionEnd(std::int32_t start);
+
+// Puts fused items in place of the commonest shapes of number code (unless
+// g_fuse_items is off: tests compare runs with and without them).
+void FuseItems();
+extern bool g_fuse_items;
 
 }  // namespace arbor

@@ -89,6 +89,7 @@ bool CompileProgram(ImageState& image, ValueLists& values) {
     item.param1 = first_item[static_cast<std::size_t>(item.param1)];
   }
   g_run_buffer.calls.clear();
+  FuseItems();
   return !g_compiler.out_of_stack;
 }
 

@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "graphics/screen.h"
+#include "interp/fused.h"
+#include "interp/leaf_operands.h"
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "values/number_convert.h"
+#include "values/number_tests.h"
 
 namespace arbor {
 
@@ -37,6 +40,66 @@ void WhileLoop() {
     if (PollMessages()) refresh.AfterRound();
     RunPointer = condition;
   }
+}
+
+namespace {
+
+// A two-operand comparison chain evaluated in place: the chain item at `p`
+// is passed over, RunPointer ends past the chain.
+template <Test T>
+inline bool Compare(RunItem* p) {
+  ++p;
+  const double a = NextNumberAt(p);
+  const double b = NextNumberAt(p);
+  RunPointer = p;
+  return Passes(T, a, b);
+}
+
+template <Test T>
+void IfCompare() {
+  if (Compare<T>(RunPointer)) {
+    RunNextCommand();
+    SkipNext();
+  } else {
+    SkipNext();
+    RunNextCommand();
+  }
+}
+
+template <Test T>
+void WhileCompare() {
+  RunItem* condition = RunPointer;
+  LoopRefresh refresh;
+  for (;;) {
+    if (!Compare<T>(condition)) {
+      SkipNext();
+      return;
+    }
+    RunNextCommand();
+    if (BreakFlags != 0) {
+      BreakFlags &= ~kBreakLoop;
+      return;
+    }
+    if (PollMessages()) refresh.AfterRound();
+  }
+}
+
+}  // namespace
+
+CommandFunction FusedWhile(int test) {
+  constexpr CommandFunction kLoops[kTestCount] = {
+      WhileCompare<Test::Equal>,       WhileCompare<Test::NotEqual>, WhileCompare<Test::GreaterOrEqual>,
+      WhileCompare<Test::LessOrEqual>, WhileCompare<Test::Greater>,  WhileCompare<Test::Less>,
+  };
+  return kLoops[test];
+}
+
+CommandFunction FusedIfElse(int test) {
+  constexpr CommandFunction kBranches[kTestCount] = {
+      IfCompare<Test::Equal>,       IfCompare<Test::NotEqual>, IfCompare<Test::GreaterOrEqual>,
+      IfCompare<Test::LessOrEqual>, IfCompare<Test::Greater>,  IfCompare<Test::Less>,
+  };
+  return kBranches[test];
 }
 
 // Items: the command, the count, the body.

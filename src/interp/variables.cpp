@@ -212,6 +212,40 @@ typename K::Value CallReturning() {
   return value;
 }
 
+// A call of a function whose frame holds numbers only, set up and cleaned
+// up in place: the same items in the same order as the general call runs
+// them (see IsNumberCall), a break skipping the rest of each sequence.
+double CallNumber() {
+  const std::int32_t target = OwnItem().param1;
+  const std::int32_t result_offset = OwnItem().param2;
+  ValueList<double>& numbers = g_values->numbers;
+  const RunItem* setup = RunPointer;
+  RunItem* p = RunPointer + 1;
+  for (std::int32_t n = setup->param1; n >= 0; --n) {
+    if (BreakFlags != 0) {
+      p += p->ItemsBelow;
+      break;
+    }
+    const RunItem& push = *p++;
+    if (push.function.command == PushArgument<NumberKind>) {
+      const double value = NextNumberAt(p);
+      numbers.Push(value);
+    } else {
+      numbers.Push(numbers.Has(push.param1) ? numbers[static_cast<std::size_t>(push.param1)] : 0.0);
+    }
+  }
+  RunBody(target, p);
+  const double value = ResultAt<NumberKind>(result_offset);
+  if (BreakFlags != 0) {
+    RunNextCommand();
+  } else {
+    RunItem* cleanup = RunPointer;
+    numbers.Pop(cleanup[1].param1);
+    RunPointer = cleanup + 2;
+  }
+  return value;
+}
+
 template <class K>
 void CallInto(typename K::Value& out) {
   RunCall([&](std::int32_t offset) { out = ResultAt<K>(offset); });
@@ -319,6 +353,28 @@ const NumberFunction kReadNumberLocal = ReadReturning<NumberKind, VariableForm::
 const KindFunctions& FunctionsOf(Kind kind) {
   return kFunctions[static_cast<int>(kind) - static_cast<int>(Kind::Number)];
 }
+
+bool IsNumberCall(std::int32_t call, std::int32_t (*expression_end)(std::int32_t)) {
+  const KindFunctions& f = kFunctions[0];
+  const auto is = [](std::int32_t at, RunFunction function) {
+    return at < ItemCount() && ItemAt(at).function.Address() == function.Address();
+  };
+  if (!is(call, f.call) || !is(call + 1, RunFunction(CommandList))) return false;
+  std::int32_t at = call + 2;
+  for (std::int32_t n = ItemAt(call + 1).param1; n >= 0; --n) {
+    if (is(at, f.push_initial)) {
+      ++at;
+    } else if (is(at, f.push_argument)) {
+      at = expression_end(at + 1);
+      if (at < 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return is(at, RunFunction(CommandList)) && ItemAt(at).param1 == 0 && is(at + 1, f.pop);
+}
+
+NumberFunction NumberCallFunction() { return CallNumber; }
 
 void CallCommand() {
   RunCall([](std::int32_t) {});

@@ -27,6 +27,12 @@ const KindFunctions& FunctionsOf(Kind kind);
 std::int64_t LocateSpriteVariable(VariableForm form, const RunItem& item, std::int64_t& descriptor);
 void AdvanceListDescriptor(std::int64_t descriptor);
 
+// A number call at item `call` whose frame holds numbers only, pushed by
+// arguments (whose ends `expression_end` tells) and initial values, and
+// popped by one item: NumberCallFunction() can take its place.
+bool IsNumberCall(std::int32_t call, std::int32_t (*expression_end)(std::int32_t));
+NumberFunction NumberCallFunction();
+
 // Calls and the list descriptors' own frame functions.
 void CallCommand();
 void CallLocal();

@@ -7,6 +7,7 @@
 #include "interp/leaf_operands.h"
 #include "interp/run.h"
 #include "values/number_constant.h"
+#include "values/number_tests.h"
 
 namespace arbor {
 namespace {
@@ -14,25 +15,6 @@ namespace {
 // The operands after the one just evaluated, skipped in one step: the first
 // item of every operand of a chain reaches to the chain's end.
 void SkipRestOfChain() { SkipNext(); }
-
-// A NaN compares as both equal and less, as the floating-point unit answers
-// an unordered comparison.
-bool Equal(double a, double b) { return a == b || std::isnan(a) || std::isnan(b); }
-bool Less(double a, double b) { return a < b || std::isnan(a) || std::isnan(b); }
-
-enum class Test { Equal, NotEqual, GreaterOrEqual, LessOrEqual, Greater, Less };
-
-bool Passes(Test test, double a, double b) {
-  switch (test) {
-    case Test::Equal: return Equal(a, b);
-    case Test::NotEqual: return !Equal(a, b);
-    case Test::GreaterOrEqual: return !Less(a, b);
-    case Test::LessOrEqual: return Less(a, b) || Equal(a, b);
-    case Test::Greater: return !Less(a, b) && !Equal(a, b);
-    case Test::Less: return Less(a, b);
-  }
-  return false;
-}
 
 template <Test T>
 std::uint8_t NumberChain() {
@@ -143,6 +125,16 @@ std::uint8_t Xor() {
 std::uint8_t Not() { return NextBoolean() ? 0 : 1; }
 
 std::uint8_t SingleBoolean() { return NextBoolean() ? 1 : 0; }
+
+int NumberChainTest(BooleanFunction f) {
+  constexpr BooleanFunction kChains[kTestCount] = {
+      NumberChain<Test::Equal>,        NumberChain<Test::NotEqual>, NumberChain<Test::GreaterOrEqual>,
+      NumberChain<Test::LessOrEqual>,  NumberChain<Test::Greater>,  NumberChain<Test::Less>,
+  };
+  for (int t = 0; t < kTestCount; ++t)
+    if (f == kChains[t]) return t;
+  return -1;
+}
 
 void RegisterBooleanRecipes(RecipeBook& book) {
   book.Function(Kind::Boolean, 65) = {RecipeType::Plain, TrueConstant};

@@ -11,4 +11,7 @@ std::uint8_t Xor();
 std::uint8_t Not();
 std::uint8_t SingleBoolean();
 
+// The comparison (a Test) of a number comparison chain's run function, or -1.
+int NumberChainTest(std::uint8_t (*function)());
+
 }  // namespace arbor

@@ -1,0 +1,38 @@
+// Items the compiler puts in place of the commonest shapes of number code:
+// a number assignment without the list path, an arithmetic tree of two
+// levels of two-operand sums, differences and products evaluated in one
+// call, and comparisons folded into the loop or branch that tests them.
+// They read the same items as the functions they replace, in the same
+// order, so only the head item's function changes.
+#pragma once
+
+#include "interp/run.h"
+
+namespace arbor {
+
+// Arithmetic operators of a fused tree.
+inline constexpr int kOpAdd = 0, kOpSubtract = 1, kOpMultiply = 2, kOpCount = 3;
+
+// An operand of a fused tree: kAnyOperand (evaluated as usual), or
+// kBinaryOperand + op for a two-operand chain whose operands are evaluated
+// as usual.
+inline constexpr int kAnyOperand = 0, kBinaryOperand = 1, kOperandShapes = 1 + kOpCount;
+
+// A tree: `op` applied to two operands of the shapes above.
+inline constexpr int TreeShape(int op, int left, int right) {
+  return (op * kOperandShapes + left) * kOperandShapes + right;
+}
+inline constexpr int kTreeShapes = kOpCount * kOperandShapes * kOperandShapes;
+inline constexpr int kNoTree = -1;  // an assignment of any number operand
+
+// The number function that evaluates a tree in place of its top chain item.
+NumberFunction FusedTree(int shape);
+// The assignment of a tree (or of any operand: kNoTree) to a plain global
+// or local number variable (the item's param1 as for a variable write).
+CommandFunction FusedNumberWrite(bool local, int shape);
+// A WhileLoop or an IfElse whose condition is a two-operand number
+// comparison (a Test).
+CommandFunction FusedWhile(int test);
+CommandFunction FusedIfElse(int test);
+
+}  // namespace arbor

@@ -1,0 +1,273 @@
+// Fused items must compute exactly what the items they replace compute:
+// each program runs with and without fusing, and every number it leaves
+// behind must agree to the bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "compiler/run_buffer.h"
+#include "interp/run.h"
+#include "startup/runtime.h"
+#include "startup/startup.h"
+#include "tools/source/source.h"
+
+namespace arbor {
+namespace {
+
+// The global numbers after a run, as bits.
+std::vector<std::uint64_t> RunNumbers(const std::string& source, bool fuse) {
+  std::vector<std::uint8_t> image;
+  SourceError error;
+  EXPECT_TRUE(BuildProgramSource(source, nullptr, image, error)) << error.line << ": " << error.message;
+  Runtime runtime;
+  EXPECT_TRUE(LoadProgramBytes(runtime, "test", image).ok);
+  g_fuse_items = fuse;
+  CompileProgram(runtime.image, runtime.values);
+  g_fuse_items = true;
+  RunProgram();
+  std::vector<std::uint64_t> bits;
+  for (int i = 0; i < runtime.values.numbers.Count(); ++i) {
+    std::uint64_t b;
+    std::memcpy(&b, &runtime.values.numbers[static_cast<std::size_t>(i)], sizeof b);
+    bits.push_back(b);
+  }
+  return bits;
+}
+
+const char* const kGlobals = R"(global
+  NumberVariable a = 7
+  NumberVariable b = -2.5
+  NumberVariable nan = 0
+  NumberVariable inf = 0
+  NumberVariable r1 = 0
+  NumberVariable r2 = 0
+  NumberVariable r3 = 0
+  NumberVariable r4 = 0
+  List
+    NumberVariable v = 1
+    ListSize
+      5
+    ListIndex = 0
+    ListStep = 1
+)";
+
+struct Case {
+  const char* name;
+  const char* main;
+};
+
+const Case kCases[] = {
+    {"trees of sums, differences and products", R"(
+function main
+  NumberVariable i = 3
+  NumberVariable x = 0
+  do
+    NumberVariable nan
+      Sqrt
+        -1
+    NumberVariable inf
+      Divide
+        1
+        0
+    NumberVariable x
+      Subtract
+        Multiply
+          NumberVariable i
+          0.1
+        Add
+          NumberVariable b
+          0.7
+    NumberVariable r1
+      Add
+        Subtract
+          NumberVariable x
+          NumberVariable nan
+        Multiply
+          NumberVariable inf
+          0
+    NumberVariable r2
+      Multiply
+        Add
+          NumberVariable a
+          1e308
+        Add
+          NumberVariable a
+          1e308
+    NumberVariable r3
+      Subtract
+        Add
+          0.1
+          0.2
+        Multiply
+          NumberVariable x
+          3
+    NumberVariable r4
+      Add
+        NumberVariable x
+        1
+        2
+)"},
+    {"list elements as operands and targets", R"(
+function main
+  do
+    NumberVariable v
+      Add
+        NumberVariable v
+        NumberVariable a
+    NumberVariable v
+      Multiply
+        NumberVariable v
+        Subtract
+          NumberVariable v
+          NumberVariable b
+    NumberVariable r1
+      Add
+        NumberVariable v
+        NumberVariable v
+    ListIndex v
+      7
+    NumberVariable r2
+      Subtract
+        NumberVariable v
+        NumberVariable v
+)"},
+    {"comparisons in loops and branches, NaN included", R"(
+function main
+  NumberVariable i = 0
+  do
+    NumberVariable nan
+      Sqrt
+        -1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable i
+          10.5
+      LoopBody
+        NumberVariable i
+          Add
+            NumberVariable i
+            1
+        IfElse
+          IfCondition
+            NumGreater
+              NumberVariable i
+              NumberVariable nan
+          ThenBranch
+            NumberVariable r1
+              Add
+                NumberVariable r1
+                1
+          ElseBranch
+            NumberVariable r2
+              Add
+                NumberVariable r2
+                NumberVariable i
+        IfElse
+          IfCondition
+            NumNotEqual
+              NumberVariable i
+              4
+          ThenBranch
+            NumberVariable r3
+              Add
+                NumberVariable r3
+                NumberVariable i
+    WhileLoop
+      WhileCondition
+        NumEqual
+          NumberVariable nan
+          1
+      LoopBody
+        NumberVariable r4
+          Add
+            NumberVariable r4
+            1
+        IfElse
+          IfCondition
+            NumGreaterOrEqual
+              NumberVariable r4
+              3
+          ThenBranch
+            LeaveLoop
+)"},
+    {"number calls, recursion and frames", R"(
+function main
+  do
+    NumberVariable r1
+      Function fib
+        NumberVariable n
+          15
+    NumberVariable r2
+      Function twice
+        NumberVariable y
+          Function fib
+            NumberVariable n
+              Subtract
+                NumberVariable a
+                0.5
+    NumberVariable r3
+      Function fib
+        NumberVariable n
+          NumberVariable nan
+
+function fib
+  NumberVariable n = 0
+  NumberVariable spare = 4
+  FunctionResult
+    NumberVariable r = 0
+  do
+    IfElse
+      IfCondition
+        NumLess
+          NumberVariable n
+          2
+      ThenBranch
+        NumberVariable r
+          Add
+            NumberVariable n
+            NumberVariable spare
+      ElseBranch
+        NumberVariable r
+          Add
+            Function fib
+              NumberVariable n
+                Subtract
+                  NumberVariable n
+                  1
+            Function fib
+              NumberVariable n
+                Subtract
+                  NumberVariable n
+                  2
+
+function twice
+  NumberVariable y = 0
+  FunctionResult
+    NumberVariable r = 0
+  do
+    NumberVariable r
+      Multiply
+        NumberVariable y
+        2
+    ReturnCommand
+    NumberVariable r
+      1
+)"},
+};
+
+TEST(FusedItems, RunsAgreeWithAndWithoutFusing) {
+  for (const Case& c : kCases) {
+    const std::string source = std::string(kGlobals) + c.main;
+    const std::vector<std::uint64_t> plain = RunNumbers(source, false);
+    const std::vector<std::uint64_t> fused = RunNumbers(source, true);
+    EXPECT_EQ(plain, fused) << c.name;
+    EXPECT_GT(plain.size(), 8u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace arbor
