@@ -12,8 +12,10 @@
 #include "config.h"
 #include "compiler/element_names.h"
 #include "compiler/reference.h"
-#include "host/desktop/desktop_host.h"
 #include "host/headless/headless_host.h"
+#include "host/modules/module_entries.h"
+#include "host/modules/module_loader.h"
+#include "host/modules/module_versions.h"
 #include "host/native/ffi_native_library.h"
 #include "interp/run.h"
 #include "startup/stack.h"
@@ -60,7 +62,7 @@ std::string VersionText() {
   const std::string jpeg = "libjpeg " + std::to_string(JPEG_LIB_VERSION);
 #endif
   text += "ICU " U_ICU_VERSION ", libpng " PNG_LIBPNG_VER_STRING ", " + jpeg + ", " +
-          arbor::DesktopHost::LibraryVersions() + "\n";
+          arbor::ModuleLibraryVersions() + "\n";
   return text;
 }
 
@@ -114,11 +116,20 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   static const arbor::PosixSystemInfo system_info;
   parsed.run.native = &native;
   parsed.run.system_info = &system_info;
-  if (!parsed.headless && !arbor::DesktopHost::DisplayAvailable()) {
+  ArborDesktopCreate* create_desktop = nullptr;
+  if (!parsed.headless) {
     // Console programs work over SSH and in pipes; a window's program runs
     // on as if its window were out of sight.
-    std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
-    parsed.headless = true;
+    auto* available = arbor::ModuleFunction<ArborDesktopAvailable>("desktop", "arbor_desktop_available");
+    create_desktop = arbor::ModuleFunction<ArborDesktopCreate>("desktop", "arbor_desktop_create");
+    if (!available || !create_desktop) {
+      std::cerr << "arbor: no window: " << arbor::ModuleError("desktop")
+                << ": running without one (as with --headless)\n";
+      parsed.headless = true;
+    } else if (!available()) {
+      std::cerr << "arbor: no display to open a window on: running without one (as with --headless)\n";
+      parsed.headless = true;
+    }
   }
   PrepareOtherPlayers(parsed);
   if (parsed.headless) {
@@ -152,16 +163,15 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     parsed.run.host = &host;
     arbor::ProgramEntry(parsed.run);
   }
-  static arbor::DesktopHost host;
-  host.SoundDevice().SetFailing(parsed.audio_fail);
-  host.SoundDevice().SetVerbose(parsed.run.verbose);
-  if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
-  host.Synth().SetVerbose(parsed.run.verbose);
-  host.CdSoundDevice().SetFailing(parsed.audio_fail);
-  host.CdSoundDevice().SetVerbose(parsed.run.verbose);
-  if (!parsed.cd_dir.empty()) host.VirtualCdDrive().Insert(parsed.cd_dir, std::cerr);
+  arbor::DesktopSettings settings;
+  settings.audio_fail = parsed.audio_fail;
+  settings.verbose = parsed.run.verbose;
+  settings.soundfont = parsed.soundfont;
+  settings.cd_dir = parsed.cd_dir;
+  // Lives as long as the process: the program ends with exit.
+  static arbor::Host* const host = create_desktop(settings);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";
-  parsed.run.host = &host;
+  parsed.run.host = host;
   arbor::ProgramEntry(parsed.run);
 }
 

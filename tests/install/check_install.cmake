@@ -15,6 +15,14 @@ foreach(file bin/arbor share/man/man1/arbor.1 share/bash-completion/completions/
   endif()
 endforeach()
 
+# The modules beside the player's libraries, found by the installed player
+# before any other copy.
+file(GLOB_RECURSE modules RELATIVE "${prefix}" "${prefix}/lib*/arbor/arbor-*.so")
+list(LENGTH modules module_count)
+if(NOT module_count EQUAL 4)
+  message(FATAL_ERROR "modules installed: ${modules}")
+endif()
+
 # The installed player runs a program.
 file(WRITE "${WORK}/hello.arb" "function main\n  do\n    ExitCode\n      6\n")
 execute_process(COMMAND "${prefix}/bin/arbor" run "${WORK}/hello.arb" --headless --ticks 1 RESULT_VARIABLE code)

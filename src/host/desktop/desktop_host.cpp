@@ -532,8 +532,7 @@ arbor::Controls& DesktopHost::Controls() { return impl_->controls; }
 
 std::string DesktopHost::LibraryVersions() {
   return "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
-         std::to_string(gtk_get_micro_version()) + ", cairo " + cairo_version_string() + ", Pango " +
-         pango_version_string() + ", " + SdlAudio::Version() + ", " + FluidMusic::Version();
+         std::to_string(gtk_get_micro_version()) + ", " + SdlAudio::Version();
 }
 
 bool DesktopHost::CreateMainWindow(const std::string& caption_utf8) {

@@ -13,7 +13,7 @@
 #include "host/process/posix_processes.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_pull_stream.h"
-#include "host/synth/fluid_music.h"
+#include "host/modules/lazy_synth.h"
 
 namespace arbor {
 
@@ -24,8 +24,8 @@ class DesktopHost : public Host {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
-  // The versions of the toolkit and the drawing libraries this build runs
-  // with, for --version: "GTK 3.24.38, cairo 1.16.0, Pango 1.50.12".
+  // The versions of the toolkit and the sound library this build runs
+  // with, for --version: "GTK 3.24.38, SDL 2.26.5".
   static std::string LibraryVersions();
   // Whether a display can be had (connects to it once).
   static bool DisplayAvailable();
@@ -65,9 +65,9 @@ class DesktopHost : public Host {
   // The desktop's sound output through SDL.
   AudioSink& Audio() override { return audio_; }
   SdlAudio& SoundDevice() { return audio_; }
-  // Music: FluidSynth rendered on SDL's audio thread while a music is open.
+  // Music: the synthesizer rendered on SDL's audio thread while a music is open.
   MusicDevice& Music() override { return music_; }
-  FluidMusic& Synth() { return music_; }
+  SynthDevice& Synth() { return music_; }
   // The virtual CD drive plays through a second SDL stream; it exists once
   // a disc is inserted (--cd).
   CdDrive& Cd() override {
@@ -87,16 +87,16 @@ class DesktopHost : public Host {
   std::unique_ptr<Impl> impl_;
   SdlAudio audio_;
   // The music's own stream, open exactly while a music is.
-  struct MusicStream : FluidMusic::Output {
-    FluidMusic* music = nullptr;
+  struct MusicStream : SynthDevice::Output {
+    SynthDevice* music = nullptr;
     SdlPullStream stream;
     bool Start() override {
-      return stream.Open(FluidMusic::kRate, [m = music](std::int16_t* out, int frames) { m->Render(out, frames); });
+      return stream.Open(SynthDevice::kRate, [m = music](std::int16_t* out, int frames) { m->Render(out, frames); });
     }
     void Stop() override { stream.Close(); }
   };
   MusicStream music_stream_;  // before the music, which closes it on its way out
-  FluidMusic music_{kDefaultSoundfont};
+  LazySynth music_{kDefaultSoundfont};
   SdlAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;

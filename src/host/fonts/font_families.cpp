@@ -1,10 +1,10 @@
-#include "host/fonts/font_families.h"
+#include "host/fonts/pango_text.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 
-namespace arbor {
+namespace arbor::pango {
 
 std::vector<std::string> InstalledFontFamilies() {
   std::vector<std::string> names;
@@ -23,4 +23,8 @@ std::vector<std::string> InstalledFontFamilies() {
   return names;
 }
 
-}  // namespace arbor
+std::string Versions() {
+  return std::string("cairo ") + cairo_version_string() + ", Pango " + pango_version_string();
+}
+
+}  // namespace arbor::pango

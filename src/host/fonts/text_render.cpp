@@ -1,4 +1,4 @@
-#include "host/fonts/text_render.h"
+#include "host/fonts/pango_text.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace arbor {
+namespace arbor::pango {
 namespace {
 
 // A mask side beyond this is cut off: no screen shows more.
@@ -194,4 +194,4 @@ bool RenderTextLine(const FontRequest& font, const std::string& text_utf8, TextM
   return true;
 }
 
-}  // namespace arbor
+}  // namespace arbor::pango

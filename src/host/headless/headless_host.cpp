@@ -348,7 +348,7 @@ void HeadlessHost::DestroyMainWindow() {
 // it renders whether or not anybody records them.
 void HeadlessHost::RenderMusicTick() {
   const std::size_t frames =
-      VirtualAudio::FramesOf(FluidMusic::kRate, static_cast<std::uint32_t>(period_.count()), music_carry_);
+      VirtualAudio::FramesOf(SynthDevice::kRate, static_cast<std::uint32_t>(period_.count()), music_carry_);
   if (!music_.IsOpen()) return music_capture_.AppendSilence(frames);
   music_buffer_.resize(2 * frames);
   music_.Render(music_buffer_.data(), static_cast<int>(frames));

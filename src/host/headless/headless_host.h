@@ -20,7 +20,7 @@
 #include "host/headless/virtual_audio.h"
 #include "host/headless/wav_capture.h"
 #include "host/picture/picture_scaler.h"
-#include "host/synth/fluid_music.h"
+#include "host/modules/lazy_synth.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -69,9 +69,9 @@ class HeadlessHost : public Host {
   VirtualAudio& VirtualDevice() { return audio_; }
   // Music: FluidSynth rendered one tick at a time, recorded with --music-out.
   MusicDevice& Music() override { return music_; }
-  FluidMusic& Synth() { return music_; }
+  SynthDevice& Synth() { return music_; }
   bool StartMusicCapture(const std::string& path, std::string& error) {
-    return music_capture_.Start(path, FluidMusic::kRate, error);
+    return music_capture_.Start(path, SynthDevice::kRate, error);
   }
   // The virtual CD drive, with its own virtual audio device, exists once a
   // disc is inserted (--cd); otherwise there is no drive.
@@ -167,7 +167,7 @@ class HeadlessHost : public Host {
   ToggleStates toggles_;
   std::string print_dir_;
   VirtualAudio audio_;
-  FluidMusic music_{kDefaultSoundfont};
+  LazySynth music_{kDefaultSoundfont};
   WavCapture music_capture_;
   double music_carry_ = 0;
   std::vector<std::int16_t> music_buffer_;  // kept between ticks

@@ -2,7 +2,9 @@
 // program prints can be looked at and tested without a printer.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -14,5 +16,10 @@ inline constexpr int kHeadlessPageHeight = 3508;
 
 // Writes the page to `path`; false when the file cannot be written.
 bool WritePrintedPage(const PrintRequest& request, const std::string& path);
+
+// Writes 0x00RRGGBB pixels, `width` a row, as a PNG file; false with the
+// reason when it cannot.
+bool WriteScreenPng(const std::vector<std::uint32_t>& pixels, int width, int height, const std::string& path,
+                    std::string& error);
 
 }  // namespace arbor

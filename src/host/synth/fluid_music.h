@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/music.h"
+#include "host/synth/synth_device.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -16,29 +16,14 @@ typedef struct _fluid_player_t fluid_player_t;
 
 namespace arbor {
 
-// Debian's General MIDI soundfont, whichever package provides it.
-inline constexpr const char* kDefaultSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
-
-class FluidMusic : public MusicDevice {
+class FluidMusic : public SynthDevice {
  public:
-  static constexpr std::int32_t kRate = 44100;  // stereo, 16 bits
-
-  // Where the rendered samples go. Start is called when a music opens and
-  // Stop when it closes, so that no device is kept while none is open.
-  class Output {
-   public:
-    virtual ~Output() = default;
-    virtual bool Start() = 0;
-    virtual void Stop() = 0;
-  };
-
   explicit FluidMusic(std::string soundfont) : soundfont_(std::move(soundfont)) {}
   ~FluidMusic() override;
-  void SetOutput(Output* output) { output_ = output; }
-  // Says on standard error when the soundfont cannot be read.
-  void SetVerbose(bool verbose) { verbose_ = verbose; }
-  const std::string& Soundfont() const { return soundfont_; }
-  void SetSoundfont(std::string path) {
+  void SetOutput(Output* output) override { output_ = output; }
+  void SetVerbose(bool verbose) override { verbose_ = verbose; }
+  const std::string& Soundfont() const override { return soundfont_; }
+  void SetSoundfont(std::string path) override {
     soundfont_ = std::move(path);
     synth_failed_ = false;
   }
@@ -52,10 +37,8 @@ class FluidMusic : public MusicDevice {
   std::uint64_t Position() override;
   bool TakeEnded() override;
 
-  bool IsOpen() const { return player_ != nullptr; }
-  // Renders stereo frames of what plays (silence when nothing does); from
-  // the output's thread, whichever it is.
-  void Render(std::int16_t* stereo, int frames);
+  bool IsOpen() const override { return player_ != nullptr; }
+  void Render(std::int16_t* stereo, int frames) override;
 
  private:
   bool MakeSynth();

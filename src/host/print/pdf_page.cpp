@@ -1,3 +1,5 @@
+#include "host/print/pdf_page.h"
+
 #include "host/headless/print_pdf.h"
 
 #include <cairo-pdf.h>
@@ -6,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace arbor {
+namespace arbor::pdf {
 
 bool WritePrintedPage(const PrintRequest& request, const std::string& path) {
   if (request.width <= 0 || request.height <= 0 || !request.place ||
@@ -51,4 +53,28 @@ bool WritePrintedPage(const PrintRequest& request, const std::string& path) {
   return written;
 }
 
-}  // namespace arbor
+bool WriteScreenPng(const std::vector<std::uint32_t>& pixels, int width, int height, const std::string& path,
+                    std::string& error) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    error = cairo_status_to_string(cairo_surface_status(image));
+    cairo_surface_destroy(image);
+    return false;
+  }
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, pixels.data() + static_cast<std::ptrdiff_t>(y) * width,
+                static_cast<std::size_t>(width) * 4);
+  cairo_surface_mark_dirty(image);
+  const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
+  cairo_surface_destroy(image);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = status == CAIRO_STATUS_WRITE_ERROR ? "the file cannot be written" : cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace arbor::pdf
