@@ -77,7 +77,7 @@ TEST(ArborModules, WithoutTheDesktopModuleAProgramRunsWithoutAWindow) {
   test::TempDir dir;
   const std::string program = dir.Path() + "/exit.arb";
   std::ofstream(program) << "function main\n  do\n    ExitCode\n      6\n";
-  test::RunResult r = RunArbor({"run", program, "--ticks", "1"}, {"ARBOR_MODULES=" + dir.Path(), "DISPLAY=:0"});
+  test::RunResult r = RunArbor({"run", program}, {"ARBOR_MODULES=" + dir.Path(), "DISPLAY=:0"});
   EXPECT_EQ(r.exit_code, 6) << r.err;
   EXPECT_EQ(LineCount(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("arbor: no window: arbor-desktop.so is not in " + dir.Path()), std::string::npos) << r.err;
