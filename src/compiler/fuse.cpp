@@ -64,6 +64,8 @@ void FuseItems() {
     RunItem& item = ItemAt(i);
     if (Is(item, global_write) || Is(item, local_write)) {
       item.function = FusedNumberWrite(Is(item, local_write), TreeShapeAt(i + 1));
+    } else if (Is(item, SetListIndexGlobal) || Is(item, SetListIndexLocal)) {
+      item.function = FusedSetListIndex(Is(item, SetListIndexLocal), TreeShapeAt(i + 1));
     } else if (BinaryOp(i) >= 0) {
       item.function = FusedTree(TreeShapeAt(i));
     } else if (IsNumberCall(i, NumberExpressionEnd)) {

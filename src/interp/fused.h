@@ -30,6 +30,9 @@ NumberFunction FusedTree(int shape);
 // The assignment of a tree (or of any operand: kNoTree) to a plain global
 // or local number variable (the item's param1 as for a variable write).
 CommandFunction FusedNumberWrite(bool local, int shape);
+// The assignment of a tree (or of any operand: kNoTree) to the index of a
+// global or local list (the item's param2 names its descriptor).
+CommandFunction FusedSetListIndex(bool local, int shape);
 // A WhileLoop or an IfElse whose condition is a two-operand number
 // comparison (a Test).
 CommandFunction FusedWhile(int test);

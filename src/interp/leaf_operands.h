@@ -1,5 +1,5 @@
 // Number operands that are leaves (a constant, a global or a local number
-// variable) are the commonest operands of chains and assignments; their
+// variable, an element of a global list) are the commonest operands of chains and assignments; their
 // parent evaluates them in place instead of calling them. Anything else is
 // called as usual.
 #pragma once
@@ -15,10 +15,23 @@ namespace arbor {
 // The run functions that read a global and a local number variable.
 extern const NumberFunction kReadNumberGlobal;
 extern const NumberFunction kReadNumberLocal;
+extern const NumberFunction kReadNumberGlobalList;
+
+// A global list's element at its index (the compiler checked the element
+// range), stepping the index on.
+[[gnu::always_inline]] inline double GlobalListNumber(const RunItem& item) {
+  ValueList<ListDescriptor>& lists = g_values->descriptors;
+  if (!lists.Has(item.param2)) return g_values->numbers[static_cast<std::size_t>(item.param1)];
+  ListDescriptor& list = lists[static_cast<std::size_t>(item.param2)];
+  const double value = g_values->numbers[static_cast<std::size_t>(item.param1 + list.index)];
+  AdvanceIndex(list);
+  return value;
+}
 
 // The next operand, with the position kept in `p` (a register) rather than
 // in RunPointer; RunPointer is brought up to date only around real calls.
-inline double NextNumberAt(RunItem*& p) {
+// Always inlined: a call here would cost what the leaves save.
+[[gnu::always_inline]] inline double NextNumberAt(RunItem*& p) {
   RunItem* item = p;
   const NumberFunction f = item->function.number;
   if (f == NumberConstant) {
@@ -39,6 +52,10 @@ inline double NextNumberAt(RunItem*& p) {
   if (f == kReadNumberGlobal) {
     p = item + 1;
     return g_values->numbers[static_cast<std::size_t>(item->param1)];
+  }
+  if (f == kReadNumberGlobalList) {
+    p = item + 1;
+    return GlobalListNumber(*item);
   }
   RunPointer = item + 1;
   const double value = f();

@@ -14,6 +14,7 @@
 #include "sound/music.h"
 #include "sound/sound.h"
 #include "startup/memory.h"
+#include "values/number_convert.h"
 #include "values/text.h"
 
 namespace arbor {
@@ -140,6 +141,19 @@ inline std::int32_t WrapIndex(std::int64_t value, std::int32_t size) {
 // Brings an auto-increment into -(size - 1) .. size - 1.
 inline std::int32_t WrapStep(std::int64_t value, std::int32_t size) {
   return static_cast<std::int32_t>(value % size);
+}
+
+// One auto-increment step; most steps stay inside the list, and only those
+// that leave it need the division of a full wrap.
+inline void AdvanceIndex(ListDescriptor& d) {
+  const std::int64_t next = static_cast<std::int64_t>(d.index) + d.step;
+  d.index = next >= 0 && next < d.size ? static_cast<std::int32_t>(next) : WrapIndex(next, d.size);
+}
+
+// A number assigned to the index: rounded, then wrapped into the list.
+inline void SetIndexTo(ListDescriptor& d, double value) {
+  const std::int32_t v = RoundToInt32(value);
+  d.index = v >= 0 && v < d.size ? v : WrapIndex(v, d.size);
 }
 
 struct ValueLists {

@@ -21,12 +21,8 @@ ListDescriptor* LocalDescriptor(std::int32_t offset) {
   return DescriptorAt(static_cast<std::int64_t>(g_values->descriptors.Count()) - offset);
 }
 
-// Most steps stay inside the list; only those that leave it need the
-// division of a full wrap.
 void Advance(ListDescriptor* d) {
-  if (!d) return;
-  const std::int64_t next = static_cast<std::int64_t>(d->index) + d->step;
-  d->index = next >= 0 && next < d->size ? static_cast<std::int32_t>(next) : WrapIndex(next, d->size);
+  if (d) AdvanceIndex(*d);
 }
 
 // Where each form finds its element; the descriptor to advance afterwards.
@@ -327,9 +323,7 @@ const KindFunctions kFunctions[kKindCount] = {
 };
 
 void SetIndex(ListDescriptor* d, double value) {
-  if (!d) return;
-  const std::int32_t v = RoundToInt32(value);
-  d->index = v >= 0 && v < d->size ? v : WrapIndex(v, d->size);
+  if (d) SetIndexTo(*d, value);
 }
 
 void SetStep(ListDescriptor* d, double value) {
@@ -349,6 +343,7 @@ void AdvanceListDescriptor(std::int64_t descriptor) { Advance(DescriptorAt(descr
 
 const NumberFunction kReadNumberGlobal = ReadReturning<NumberKind, VariableForm::Global>;
 const NumberFunction kReadNumberLocal = ReadReturning<NumberKind, VariableForm::Local>;
+const NumberFunction kReadNumberGlobalList = ReadReturning<NumberKind, VariableForm::GlobalList>;
 
 const KindFunctions& FunctionsOf(Kind kind) {
   return kFunctions[static_cast<int>(kind) - static_cast<int>(Kind::Number)];

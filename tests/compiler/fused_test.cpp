@@ -194,6 +194,96 @@ function main
           ThenBranch
             LeaveLoop
 )"},
+    {"list indexes set from operands and trees, elements read and written", R"(
+function main
+  List
+    NumberVariable w = 2
+    ListSize
+      3
+    ListIndex = 0
+    ListStep = 0
+  NumberVariable i = 0
+  do
+    NumberVariable nan
+      Sqrt
+        -1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable i
+          12
+      LoopBody
+        ListIndex v
+          Subtract
+            NumberVariable i
+            3
+        NumberVariable v
+          Add
+            NumberVariable v
+            NumberVariable i
+        ListIndex w
+          Multiply
+            NumberVariable i
+            -1.5
+        NumberVariable w
+          Add
+            NumberVariable w
+            NumberVariable v
+        NumberVariable r1
+          Add
+            Multiply
+              NumberVariable r1
+              7
+            ListIndex v
+        NumberVariable r2
+          Add
+            Multiply
+              NumberVariable r2
+              5
+            Add
+              ListIndex w
+              NumberVariable w
+        NumberVariable i
+          Add
+            NumberVariable i
+            1
+    ListIndex v
+      NumberVariable nan
+    NumberVariable r3
+      ListIndex v
+    ListIndex v
+      1e12
+    NumberVariable r3
+      Add
+        Multiply
+          NumberVariable r3
+          10
+        ListIndex v
+    ListIndex v
+      0
+    ListStep v
+      -1
+    NumberVariable r4
+      Add
+        NumberVariable v
+        Multiply
+          NumberVariable v
+          100
+    NumberVariable r4
+      Add
+        Multiply
+          NumberVariable r4
+          10
+        ListIndex v
+    ListIndex w
+      2.5
+    NumberVariable a
+      NumberVariable w
+    ListIndex w
+      -4
+    NumberVariable b
+      NumberVariable w
+)"},
     {"number calls, recursion and frames", R"(
 function main
   do
