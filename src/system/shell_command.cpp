@@ -1,6 +1,7 @@
 #include "system/shell_command.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "compiler/recipes.h"
 #include "host/host.h"
@@ -81,12 +82,35 @@ bool FindNamedFile(const std::string& name, std::string& host) {
   return false;
 }
 
+// The last place Windows looks is its PATH; here that is the host's, which
+// holds the host's programs (a bare "sh" or "sort").
+bool FindInHostPath(const std::string& name, std::string& host) {
+  const char* path = std::getenv("PATH");
+  // Windows has no "cd" program: the line is the cd form, whatever a host
+  // keeps in its PATH under that name.
+  if (!path || name.find_first_of("\\/:") != std::string::npos || EqualIgnoringCase(name, "cd")) return false;
+  std::string_view dirs(path);
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;  // only absolute directories
+    hostfs::FileInfo info;
+    const std::string candidate = std::string(dir) + "/" + name;
+    if (hostfs::Stat(candidate, info) && info.regular && (info.mode & 0111) != 0) {
+      host = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A name without an extension gets ".exe", as CreateProcess gives it; the
 // host's own programs have none, so the name as given comes next.
 bool FindProgramFile(const std::string& name, std::string& host) {
   if (name.empty()) return false;
   if (Extension(name).empty() && name.back() != '.' && FindNamedFile(name + ".exe", host)) return true;
-  return FindNamedFile(name, host);
+  return FindNamedFile(name, host) || FindInHostPath(name, host);
 }
 
 enum class ProgramKind { None, Image, HostExecutable };

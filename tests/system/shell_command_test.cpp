@@ -88,13 +88,14 @@ TEST(ShellCommand, DocumentsWebAddressesAndHostPrograms) {
   box.Write("tool.exe", "MZ but no program in it");
   FakeOpener opener(box.Path());
   FileRun run(Program("NumberVariable doc = -1\nNumberVariable web = -1\nNumberVariable failed = -1\n"
-                      "NumberVariable exe = -1\nBoolVariable exe_error = false\nNumberVariable host = -1",
+                      "NumberVariable exe = -1\nBoolVariable exe_error = false\nNumberVariable host = -1\nNumberVariable bare = -1",
                       "NumberVariable doc\n  RunCommandLineWait\n    \"\\\"read me.TXT\\\"\"\n"
                       "NumberVariable web\n  RunCommandLineWait\n    \"https://example.org/a?b=1\"\n"
                       "NumberVariable failed\n  RunCommandLineWait\n    \"http://fail.example/\"\n"
                       "NumberVariable exe\n  RunCommandLineWait\n    \"tool a b\"\n"
                       "BoolVariable exe_error\n  FileError\n"
-                      "NumberVariable host\n  RunCommandLineWait\n    \"Z:\\\\bin\\\\sh -c \\\"exit 3\\\"\"\n"));
+                      "NumberVariable host\n  RunCommandLineWait\n    \"Z:\\\\bin\\\\sh -c \\\"exit 3\\\"\"\n"
+                      "NumberVariable bare\n  RunCommandLineWait\n    \"sh -c \\\"exit 4\\\"\"\n"));
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.Number("doc"), 0);
   EXPECT_EQ(run.Number("web"), 0);
@@ -102,6 +103,7 @@ TEST(ShellCommand, DocumentsWebAddressesAndHostPrograms) {
   EXPECT_EQ(run.Number("exe"), 1);     // an executable without a program: nothing runs it
   EXPECT_TRUE(run.Boolean("exe_error"));
   EXPECT_EQ(run.Number("host"), 3);  // a host program runs as it is
+  EXPECT_EQ(run.Number("bare"), 4);  // found through the host's PATH
   EXPECT_EQ(opener.Opened(), std::filesystem::canonical(box.Path()).string() +
                                  "/Read Me.txt\nhttps://example.org/a?b=1\nhttp://fail.example/\n");
 }
