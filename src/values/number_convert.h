@@ -7,21 +7,35 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace arbor {
 
 // Integer: a NaN or a value outside the 32-bit range gives the "integer
 // indefinite" 0x80000000, as the floating-point unit stores it.
+// On x86 this is the processor's own conversion, which gives exactly that
+// (and saves a library call on every list index and integer operand).
 inline std::int32_t RoundToInt32(double value) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
   double r = std::nearbyint(value);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
   return static_cast<std::int32_t>(r);
+#endif
 }
 
 // The same at 64 bits: NaN or out of range gives 0x8000000000000000.
 inline std::int64_t RoundToInt64(double value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
   double r = std::nearbyint(value);
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return INT64_MIN;
   return static_cast<std::int64_t>(r);
+#endif
 }
 
 // Unsigned bits (the bit operations): the low 32 bits of the 64-bit nearest
