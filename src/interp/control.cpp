@@ -12,37 +12,13 @@
 
 namespace arbor {
 
-// Items: the command, the condition, the then-sequence, the else-sequence.
-void IfElse() {
-  if (NextBoolean()) {
-    RunNextCommand();
-    SkipNext();
-  } else {
-    SkipNext();
-    RunNextCommand();
-  }
-}
-
-// Items: the command, the condition, the body.
-void WhileLoop() {
-  RunItem* condition = RunPointer;
-  LoopRefresh refresh;
-  for (;;) {
-    if (!NextBoolean()) {
-      SkipNext();
-      return;
-    }
-    RunNextCommand();
-    if (BreakFlags != 0) {
-      BreakFlags &= ~kBreakLoop;
-      return;
-    }
-    if (PollMessages()) refresh.AfterRound();
-    RunPointer = condition;
-  }
-}
-
 namespace {
+
+// A condition item evaluated at `p`; RunPointer ends past it.
+inline bool PlainCondition(RunItem* p) {
+  RunPointer = p;
+  return NextBoolean();
+}
 
 // A two-operand comparison chain evaluated in place: the chain item at `p`
 // is passed over, RunPointer ends past the chain.
@@ -55,9 +31,10 @@ inline bool Compare(RunItem* p) {
   return Passes(T, a, b);
 }
 
-template <Test T>
-void IfCompare() {
-  if (Compare<T>(RunPointer)) {
+// Items: the command, the condition, the then-sequence, the else-sequence.
+template <bool (*Holds)(RunItem*)>
+inline void Branch() {
+  if (Holds(RunPointer)) {
     RunNextCommand();
     SkipNext();
   } else {
@@ -66,12 +43,13 @@ void IfCompare() {
   }
 }
 
-template <Test T>
-void WhileCompare() {
+// Items: the command, the condition, the body.
+template <bool (*Holds)(RunItem*)>
+inline void LoopWhile() {
   RunItem* condition = RunPointer;
   LoopRefresh refresh;
   for (;;) {
-    if (!Compare<T>(condition)) {
+    if (!Holds(condition)) {
       SkipNext();
       return;
     }
@@ -84,7 +62,20 @@ void WhileCompare() {
   }
 }
 
+template <Test T>
+void IfCompare() {
+  Branch<Compare<T>>();
+}
+
+template <Test T>
+void WhileCompare() {
+  LoopWhile<Compare<T>>();
+}
+
 }  // namespace
+
+void IfElse() { Branch<PlainCondition>(); }
+void WhileLoop() { LoopWhile<PlainCondition>(); }
 
 CommandFunction FusedWhile(int test) {
   constexpr CommandFunction kLoops[kTestCount] = {
