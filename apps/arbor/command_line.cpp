@@ -162,6 +162,9 @@ constexpr const char* kRunHelp =
     "                       advapi32, winmm and shell32 functions always work)\n"
     "  --print-dir DIR      with --headless: printed pages become DIR/page-N.pdf\n"
     "                       (A4 at 300 dpi); without it nothing prints\n"
+    "  --render-log FILE    the 3D scene draws through a back-end that shows nothing\n"
+    "                       and writes each of its calls to FILE, one a line\n"
+    "                       (start, lights, materials, states, each object drawn)\n"
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
@@ -278,6 +281,10 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (v.find('/') != std::string::npos && !std::filesystem::is_regular_file(v, error))
         return Fail("--allow-native: '" + v + "' is not a file");
       p.run.allow_native.push_back(v);
+    } else if (a == "--render-log") {
+      if (!value(v) || v.empty()) return Fail("--render-log needs a file");
+      if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);
+      p.run.render_log = v;
     } else if (a == "--memory-limit") {
       std::size_t mib = 0;
       if (!value(v) || !ParseSize(v, mib) || mib == 0 || mib > (std::size_t{1} << 40))

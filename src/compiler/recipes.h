@@ -102,5 +102,8 @@ void RegisterControlStyleRecipes(RecipeBook& book);
 void RegisterControlListRecipes(RecipeBook& book);
 void RegisterMemoryRecipes(RecipeBook& book);
 void RegisterExternalRecipes(RecipeBook& book);
+void RegisterSceneObjectRecipes(RecipeBook& book);
+void RegisterSceneSettingRecipes(RecipeBook& book);
+void RegisterSceneMakerRecipes(RecipeBook& book);
 
 }  // namespace arbor

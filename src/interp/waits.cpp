@@ -89,6 +89,6 @@ void WaitTicks(std::int32_t n) {
   }
 }
 
-void RunFrameRoutine() {}
+void RunFrameRoutine() { RunFrameWork(); }
 
 }  // namespace arbor

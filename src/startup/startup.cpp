@@ -17,6 +17,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "interp/window.h"
+#include "render3d/recording_renderer.h"
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/memory.h"
@@ -80,6 +81,9 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.sandbox) EnterSandbox();
   g_externals_setup = {options.native, options.system_info, options.allow_native};
   ConfigureDrives(options.drives);
+  // A usage error, found before the program starts.
+  if (!SetRenderLogFile(options.render_log))
+    return {false, 2, "--render-log: cannot write '" + options.render_log + "'"};
   std::vector<std::uint8_t> file;
   std::string reason;
   if (options.program_bytes)

@@ -50,6 +50,8 @@ struct StartOptions {
   const SystemInfo* system_info = nullptr;
   // A program the user does not trust: see system/sandbox.h.
   bool sandbox = false;
+  // Every 3D back-end writes its calls to this file (empty: none does).
+  std::string render_log;
   bool verbose = false;
   bool warnings = false;  // say what a program does that does nothing (the console used while off)
   bool fullscreen = false;  // the window covers the display from the start  // what start-up found and chose, on standard error

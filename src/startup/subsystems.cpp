@@ -8,6 +8,7 @@
 #include "interp/input.h"
 #include "interp/run.h"
 #include "interp/window.h"
+#include "render3d/scene.h"
 #include "sound/cd_audio.h"
 #include "sound/sequencer.h"
 #include "sound/wave_output.h"
@@ -73,6 +74,9 @@ constexpr Subsystem kSubsystems[] = {
     {"window controls", RegisterWindowControlRecipes, [] { g_controls.Reset(); }},
     {"control styles", RegisterControlStyleRecipes, NoReset},
     {"control lists", RegisterControlListRecipes, NoReset},
+    {"3D objects", RegisterSceneObjectRecipes, ResetScene},
+    {"3D settings", RegisterSceneSettingRecipes, NoReset},
+    {"3D makers", RegisterSceneMakerRecipes, NoReset},
 };
 
 void SpritesUnlessPaused() {
@@ -96,7 +100,13 @@ constexpr Step kTickWork[] = {
     {"refresh", RefreshTick},
 };
 
+// What a loop or a wait does before it waits for a tick.
+constexpr Step kFrameWork[] = {
+    {"3D scene", DrawSceneFrame},
+};
+
 constexpr Step kTearDown[] = {
+    {"3D scene", ShutDownScene},
     {"sound", StopAllSounds},
     {"music", CloseMusic},
     {"cd", CloseCd},
@@ -130,6 +140,10 @@ void RunStartUp() {
 
 void RunTickWork() {
   for (const Step& step : kTickWork) step.run();
+}
+
+void RunFrameWork() {
+  for (const Step& step : kFrameWork) step.run();
 }
 
 void RunEventHandlers(const HostEvent& event) {

@@ -16,6 +16,8 @@ void ResetSubsystems();
 void RunStartUp();
 // Once per tick of the main window's timer.
 void RunTickWork();
+// Before a loop or a wait waits for a tick (the frame routine).
+void RunFrameWork();
 // Every message from the host, after the input handler.
 void RunEventHandlers(const HostEvent& event);
 // When the program ends, before the main window closes.
