@@ -91,6 +91,8 @@ namespace {
 bool InView(const Vec3f& centre, double radius) {
   const Planes& pl = g_frame.planes;
   Vec3f v = TransformPoint(centre, g_frame.view);
+  // A position beyond the floats (or NaN) is nowhere in view.
+  if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(radius)) return false;
   if (pl.negate_depth) v.z = -v.z;
   if (v.z + radius < 0 || v.z - radius > pl.far) return false;
   if (pl.orthographic) {
@@ -307,6 +309,23 @@ void SendLights() {
   }
 }
 
+// The background picture, selected on stage 0 with fixed settings (the
+// texture as it is, clamped, no filtering but the linear ones), or none.
+const TextureRecord* BackgroundPicture() {
+  const std::int32_t index = g_scene.settings.background_texture;
+  if (index < 0 || static_cast<std::size_t>(index) >= g_scene.textures.size()) return nullptr;
+  SendTexture(0, index);
+  SendColourStage(0, 2, 2, 1);
+  SendAlphaStage(0, 2, 2, 1);
+  SendAddressMode(0, kAddressClamp, kAddressClamp);
+  SendFilters(0, true, true, false);
+  SendLighting(false);
+  SendFill(true);
+  SendCulling(0);
+  return &g_scene.textures[static_cast<std::size_t>(index)];
+}
+
+
 }  // namespace
 
 void RenderFrameNow() {
@@ -336,7 +355,7 @@ void RenderFrameNow() {
   SendDepthWrite(true);
   SendDepthFunction(0);
   const ColourF background = ColourToFloats(set.background & 0xFFFFFF);
-  ops.BeginFrame(background);
+  ops.BeginFrame(background, BackgroundPicture());
   if (set.ambient_changed || s.cache.force) {
     ops.AmbientLight(ColourToFloats(set.ambient_light & 0xFFFFFF));
     set.ambient_changed = false;

@@ -65,7 +65,9 @@ class RendererOps {
   virtual void ShutDown() {}                                     // 1
   virtual void WindowPlaced(int x, int y, int width, int height) {}  // 2
   virtual void Present() {}                                      // 4
-  virtual void BeginFrame(const ColourF& background) {}         // 5
+  // Clears to the colour, then draws the background picture (selected on
+  // stage 0) over the whole area when there is one.
+  virtual void BeginFrame(const ColourF& background, const TextureRecord* picture) {}  // 5
   virtual void SetProjectionMatrix(const Matrix4& m) {}          // 6
   virtual void SetView() {}                                      // 7
   virtual void SetViewMatrix(const Matrix4& m) {}                // 8
