@@ -9,8 +9,6 @@ namespace arbor {
 bool MeshData::IsUsable() const {
   const std::size_t n = positions.size();
   if (n < 3 || faces.empty() || normals.size() != n) return false;
-  // Face indices are 32-bit: more vertices could not all be reached.
-  if (n > 0xFFFFFFFFu) return false;
   if (!colours.empty() && colours.size() != n) return false;
   for (const auto& stage : tex_coords) {
     if (!stage.empty() && stage.size() != n) return false;

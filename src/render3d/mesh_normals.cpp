@@ -52,6 +52,39 @@ std::array<double, 3> CornerAngles(const MeshData& mesh, const Face& f) {
           AngleBetween(Sub(a, c), Sub(b, c))};
 }
 
+// What the vertex normals are made of: each face's unit normal and its
+// angle at each corner; faces without an area (or out of range) are not
+// usable and take no part.
+struct FaceData {
+  std::vector<Vec3d> unit;
+  std::vector<std::array<double, 3>> corner_angles;
+  std::vector<bool> usable;
+};
+
+FaceData MeasureFaces(const MeshData& mesh) {
+  const std::size_t n = mesh.faces.size();
+  FaceData data{std::vector<Vec3d>(n), std::vector<std::array<double, 3>>(n), std::vector<bool>(n, false)};
+  for (std::size_t f = 0; f < n; ++f) {
+    const Face& face = mesh.faces[f];
+    if (!detail::FaceInRange(face, mesh.positions.size())) continue;
+    data.unit[f] = detail::Normalize(detail::AreaNormal(mesh, face), {});
+    data.usable[f] = detail::Length(data.unit[f]) > 0;
+    if (data.usable[f]) data.corner_angles[f] = CornerAngles(mesh, face);
+  }
+  return data;
+}
+
+// The usable faces by vertex (`key` the identity) or by position group.
+template <typename Key>
+Buckets FacesBy(const MeshData& mesh, const FaceData& faces, std::size_t bucket_count, Key key) {
+  return Bucket(bucket_count, mesh.faces.size(), [&](std::size_t f, auto emit) {
+    if (!faces.usable[f]) return;
+    emit(key(mesh.faces[f].a));
+    emit(key(mesh.faces[f].b));
+    emit(key(mesh.faces[f].c));
+  });
+}
+
 }  // namespace
 
 void NormalsFromPositions(MeshData& mesh) {
@@ -66,63 +99,37 @@ void NormalsFromPositions(MeshData& mesh) {
 // surface is cut into triangles does not tilt the result). Meshes whose
 // vertices are split at sharp edges (every generator's) keep them sharp.
 void ComputeNormals(MeshData& mesh, double smoothing_angle) {
-  const std::size_t vertex_count = mesh.positions.size();
-  mesh.normals.assign(vertex_count, detail::ToF(detail::kDefaultNormal));
   if (std::isnan(smoothing_angle)) smoothing_angle = 0.5;
   const double min_cos = std::cos(std::clamp(smoothing_angle, 0.0, std::numbers::pi));
-
-  // Unit normals of the faces that have an area; the others take no part.
-  std::vector<Vec3d> unit(mesh.faces.size());
-  std::vector<std::array<double, 3>> corner_angles(mesh.faces.size());
-  std::vector<bool> usable(mesh.faces.size(), false);
-  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-    const Face& face = mesh.faces[f];
-    if (!detail::FaceInRange(face, vertex_count)) continue;
-    unit[f] = detail::Normalize(detail::AreaNormal(mesh, face), {});
-    usable[f] = detail::Length(unit[f]) > 0;
-    if (usable[f]) corner_angles[f] = CornerAngles(mesh, face);
-  }
+  const FaceData faces = MeasureFaces(mesh);
   std::uint32_t group_count = 0;
   const std::vector<std::uint32_t> group = detail::PositionGroups(mesh.positions, &group_count);
-  auto corners = [&](std::size_t f, auto emit, auto key) {
-    if (!usable[f]) return;
-    const Face& face = mesh.faces[f];
-    emit(key(face.a));
-    emit(key(face.b));
-    emit(key(face.c));
-  };
-  const Buckets own = Bucket(vertex_count, mesh.faces.size(), [&](std::size_t f, auto emit) {
-    corners(f, emit, [](std::uint32_t v) { return v; });
-  });
-  const Buckets near = Bucket(group_count, mesh.faces.size(), [&](std::size_t f, auto emit) {
-    corners(f, emit, [&](std::uint32_t v) { return group[v]; });
-  });
+  const Buckets own = FacesBy(mesh, faces, mesh.positions.size(), [](std::uint32_t v) { return v; });
+  const Buckets near = FacesBy(mesh, faces, group_count, [&](std::uint32_t v) { return group[v]; });
 
-  for (std::size_t v = 0; v < vertex_count; ++v) {
+  mesh.normals.resize(mesh.positions.size());
+  for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
     const auto own_faces = own.Of(v);
     const auto near_faces = near.Of(group[v]);
     // The face's angle at the corner where this vertex's position is.
     auto weighted = [&](std::uint32_t g) {
       const Face& face = mesh.faces[g];
       const int k = group[face.a] == group[v] ? 0 : group[face.b] == group[v] ? 1 : 2;
-      return detail::Scale(unit[g], corner_angles[g][k]);
+      return detail::Scale(faces.unit[g], faces.corner_angles[g][k]);
+    };
+    auto within_angle = [&](std::uint32_t g) {
+      return std::any_of(own_faces.begin(), own_faces.end(), [&](std::uint32_t f) {
+        return f == g || detail::Dot(faces.unit[f], faces.unit[g]) >= min_cos;
+      });
     };
     Vec3d sum;
-    if (own_faces.empty() && near_faces.size() <= kMaxSharedFaces) {
-      // A vertex no face uses (such as a pole's spare seam column) takes
-      // everything at its position.
-      for (std::uint32_t g : near_faces) sum = detail::Add(sum, weighted(g));
-    } else if (near_faces.size() > kMaxSharedFaces) {
+    if (near_faces.size() > kMaxSharedFaces) {
       for (std::uint32_t f : own_faces) sum = detail::Add(sum, weighted(f));
     } else {
-      for (std::uint32_t g : near_faces) {
-        for (std::uint32_t f : own_faces) {
-          if (f == g || detail::Dot(unit[f], unit[g]) >= min_cos) {
-            sum = detail::Add(sum, weighted(g));
-            break;
-          }
-        }
-      }
+      // A vertex no face uses (such as a pole's spare seam column) takes
+      // everything at its position.
+      for (std::uint32_t g : near_faces)
+        if (own_faces.empty() || within_angle(g)) sum = detail::Add(sum, weighted(g));
     }
     mesh.normals[v] = detail::ToF(detail::Normalize(sum, detail::kDefaultNormal));
   }

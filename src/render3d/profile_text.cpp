@@ -12,7 +12,8 @@ bool IsSeparator(char c) {
 
 // One whole token as a number; false unless every character belongs to it.
 bool ParseNumber(std::string_view token, double& value) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  // from_chars takes a minus sign only; a plus is allowed before digits.
+  if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
   const char* end = token.data() + token.size();
   const auto [ptr, ec] = std::from_chars(token.data(), end, value);
   return ec == std::errc() && ptr == end && std::isfinite(value) &&

@@ -180,6 +180,8 @@ TEST(Revolve, ProfileText) {
       {"out of range", "0.5 1e400 0.5 -0.5", false},
       {"beyond the coordinate limit", "0.5 2e6 0.5 -0.5", false},
       {"hex", "0x1 0.5 0.5 -0.5", false},
+      {"two signs", "+-0.5 0.5 0.5 -0.5", false},
+      {"a sign alone", "+ 0.5 0.5 0.5 -0.5", false},
       {"embedded zero byte", std::string("0.5 0.5\0 0.5 -0.5", 17), false},
       {"1000 points", thousand, true},
       {"1001 points", too_many, false},

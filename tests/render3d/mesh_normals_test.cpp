@@ -89,5 +89,22 @@ TEST(Normals, FromFacesIgnoreBrokenFaces) {
   EXPECT_EQ(mesh.normals[3], (Vec3f{0, 0, 1}));
 }
 
+// A flat fan of many faces, each with its own copy of the centre: beyond
+// the pairwise limit a vertex takes its own faces, still the right normal.
+TEST(Normals, FromFacesAroundABusyPoint) {
+  MeshData fan;
+  const int n = 600;
+  for (int i = 0; i < n; ++i) {
+    const auto base = static_cast<std::uint32_t>(fan.positions.size());
+    const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+    fan.positions.push_back({0, 0, 0});
+    fan.positions.push_back({static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)), 0});
+    fan.positions.push_back({static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)), 0});
+    fan.faces.push_back({base, base + 1, base + 2});
+  }
+  ComputeNormals(fan, 0.5);
+  for (const Vec3f& normal : fan.normals) ExpectNear(normal, {0, 0, -1});
+}
+
 }  // namespace
 }  // namespace arbor
