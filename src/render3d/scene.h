@@ -93,7 +93,7 @@ struct SceneObject {
 
 struct LightRecord {
   bool in_use = false, changed = true, enabled = true;
-  std::uint32_t type = 3;  // 1 point, 2 spot, 3 directional
+  std::uint32_t type = 1;  // 1 point, 2 spot, 3 directional
   ColourF diffuse{1, 1, 1, 1}, specular{1, 1, 1, 1}, ambient{0, 0, 0, 1};
   Vec3f position{}, direction{0, 0, 1};
   float range = 100, falloff = 1, attenuation0 = 1, attenuation1 = 0, attenuation2 = 0;

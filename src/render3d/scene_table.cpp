@@ -216,6 +216,8 @@ void ResetScene() {
   const std::int32_t light = NewObject(kKindLight);
   SceneObject& l = s.objects[static_cast<std::size_t>(light)];
   l.light = NewLightRecord(light);
+  g_scene.lights[static_cast<std::size_t>(l.light)].type = 3;  // the default light is directional
+  UpdateLight(l);
   l.position_x = -10;
   l.position_y = 10;
   l.position_z = -10;
