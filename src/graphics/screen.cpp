@@ -13,6 +13,7 @@
 #include "interp/value_lists.h"
 #include "interp/waits.h"
 #include "startup/memory.h"
+#include "startup/subsystems.h"
 
 namespace arbor {
 
@@ -401,6 +402,7 @@ void LayoutPictureArea() {
   if (!s.world_hidden) host->ClearClient();
   WholeDirtyRect();
   if (s.window_ready) SendDirtyRect();
+  RunLayoutWork();
 }
 
 void Refresh() {

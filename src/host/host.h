@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "host/music.h"
 #include "host/picture.h"
 #include "host/processes.h"
+#include "host/scene_layer.h"
+#include "render3d/renderer_ops.h"
 
 namespace arbor {
 
@@ -227,6 +230,12 @@ class Host {
     static NoProcesses none;
     return none;
   }
+  // The 3D scene: a back-end for a back-end code (none: this host has no
+  // 3D output, and the scene runs without one), and the frame that the
+  // back-end drew, shown over the picture area until it is hidden.
+  virtual std::unique_ptr<RendererOps> CreateSceneBackend(int code) { return nullptr; }
+  virtual void ShowSceneLayer(const SceneLayer& layer) {}
+  virtual void HideSceneLayer() {}
   // While the player waits for something else (another program): the
   // platform's own work, such as repainting the window from what it was
   // last shown. Nothing reaches the program; what the user does meanwhile

@@ -15,10 +15,15 @@ namespace {
 
 BackendFactory g_factory = nullptr;
 
+std::unique_ptr<RendererOps> CreateBackend(int code) {
+  if (g_factory) return g_factory(code);
+  Host* host = CurrentHost();
+  return host ? host->CreateSceneBackend(code) : nullptr;
+}
+
 // Starts the back-end of one code; true when it runs.
 bool TryStart(int code) {
-  if (!g_factory) return false;
-  std::unique_ptr<RendererOps> backend = g_factory(code);
+  std::unique_ptr<RendererOps> backend = CreateBackend(code);
   if (!backend) return false;
   BackendAbilities abilities;
   if (!backend->Start(code, g_scene.display.requested_mode, abilities)) return false;
@@ -57,6 +62,7 @@ void StopDisplay() {
     if (t.use_count > 0 && t.handle != 0) d.backend->DeleteTexture(t);
   d.backend->ShutDown();
   d.backend.reset();
+  if (Host* host = CurrentHost()) host->HideSceneLayer();
   d.running = false;
   d.abilities = BackendAbilities{};
   g_scene.cache.Forget();
@@ -69,11 +75,31 @@ void RestartDisplay() {
   StartDisplay();
 }
 
+namespace {
+
+// The buffer rectangle in window pixels: zoomed, placed like the picture,
+// y from the top.
+void WindowRect(SceneDisplay& d) {
+  const ScreenState& screen = g_screen;
+  const double zoom = screen.ZoomFactor > 0 ? screen.ZoomFactor : 1.0;
+  const auto at = [&](std::int64_t v) { return static_cast<int>(std::lround(static_cast<double>(v) * zoom)); };
+  d.x = screen.OffsetX + at(d.buffer_x);
+  d.y = screen.OffsetY + at(std::int64_t{screen.BufferHeight} - d.buffer_y - d.buffer_height);
+  d.width = std::max(1, at(d.buffer_width));
+  d.height = std::max(1, at(d.buffer_height));
+}
+
+bool FullScreenNow() {
+  Host* host = CurrentHost();
+  return host && host->FullScreen();
+}
+
+}  // namespace
+
 void SetArea3D(double x, double y, double width, double height) {
   Host* host = CurrentHost();
   if (host) host->PresentMainWindow();
-  const ScreenState& screen = g_screen;
-  const std::int64_t bw = screen.BufferWidth, bh = screen.BufferHeight;
+  const std::int64_t bw = g_screen.BufferWidth, bh = g_screen.BufferHeight;
   const std::int64_t px = std::clamp<std::int64_t>(ToPixels(x), 0, bw);
   const std::int64_t py = std::clamp<std::int64_t>(ToPixels(y), 0, bh);
   const std::int64_t pw = std::clamp<std::int64_t>(ToPixels(width), 0, bw - px);
@@ -81,23 +107,40 @@ void SetArea3D(double x, double y, double width, double height) {
   SceneDisplay& d = g_scene.display;
   if (pw <= 0 || ph <= 0) {
     StopDisplay();
-    d.width = d.height = 0;
+    d.buffer_width = d.buffer_height = d.width = d.height = 0;
     MarkAllDirty();
     return;
   }
-  // Window pixels: zoomed, placed like the picture, y from the top.
-  const double zoom = screen.ZoomFactor > 0 ? screen.ZoomFactor : 1.0;
-  const auto at = [&](std::int64_t v) { return static_cast<int>(std::lround(static_cast<double>(v) * zoom)); };
-  d.x = screen.OffsetX + at(px);
-  d.y = screen.OffsetY + at(bh - py - ph);
-  d.width = std::max(1, at(pw));
-  d.height = std::max(1, at(ph));
+  d.buffer_x = static_cast<int>(px);
+  d.buffer_y = static_cast<int>(py);
+  d.buffer_width = static_cast<int>(pw);
+  d.buffer_height = static_cast<int>(ph);
+  WindowRect(d);
+  d.full_screen = FullScreenNow();
   g_scene.settings.projection_changed = true;
   if (!d.running)
     StartDisplay();
   else
     d.backend->WindowPlaced(d.x, d.y, d.width, d.height);
   MarkAllDirty();
+}
+
+void PlaceSceneArea() {
+  SceneDisplay& d = g_scene.display;
+  if (d.buffer_width <= 0 || d.buffer_height <= 0) return;
+  const int x = d.x, y = d.y, w = d.width, h = d.height;
+  WindowRect(d);
+  // Entering or leaving full screen releases the output; it is set up
+  // again for the new display.
+  if (FullScreenNow() != d.full_screen) {
+    d.full_screen = !d.full_screen;
+    StopDisplay();
+    StartDisplay();
+    return;
+  }
+  if (x == d.x && y == d.y && w == d.width && h == d.height) return;
+  g_scene.settings.projection_changed = true;
+  if (d.running) d.backend->WindowPlaced(d.x, d.y, d.width, d.height);
 }
 
 }  // namespace arbor

@@ -176,7 +176,11 @@ struct StateCache {
 
 // The 3D area in window pixels and the running back-end.
 struct SceneDisplay {
-  int x = 0, y = 0, width = 0, height = 0;  // window pixels, y from the top
+  // The area in the world's buffer (pixels, y from the bottom), and the
+  // same in window pixels (y from the top) at the zoom it was placed with.
+  int buffer_x = 0, buffer_y = 0, buffer_width = 0, buffer_height = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool full_screen = false;  // as the area was placed
   bool running = false;
   int code = 0;              // the back-end that runs
   int requested_code = 0;    // 0 automatic
@@ -242,6 +246,8 @@ MeshData* OwnMesh(SceneObject& object);
 
 // The display.
 void SetArea3D(double x, double y, double width, double height);
+// The window was laid out again (size, zoom, full screen): the area follows.
+void PlaceSceneArea();
 void RestartDisplay();
 void StopDisplay();
 // Draws one frame when the scene is shown.

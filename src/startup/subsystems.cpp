@@ -105,6 +105,11 @@ constexpr Step kFrameWork[] = {
     {"3D scene", DrawSceneFrame},
 };
 
+// After the window was laid out again (its size, the zoom, full screen).
+constexpr Step kLayoutWork[] = {
+    {"3D area", PlaceSceneArea},
+};
+
 constexpr Step kTearDown[] = {
     {"3D scene", ShutDownScene},
     {"sound", StopAllSounds},
@@ -144,6 +149,10 @@ void RunTickWork() {
 
 void RunFrameWork() {
   for (const Step& step : kFrameWork) step.run();
+}
+
+void RunLayoutWork() {
+  for (const Step& step : kLayoutWork) step.run();
 }
 
 void RunEventHandlers(const HostEvent& event) {

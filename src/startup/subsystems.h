@@ -18,6 +18,8 @@ void RunStartUp();
 void RunTickWork();
 // Before a loop or a wait waits for a tick (the frame routine).
 void RunFrameWork();
+// After the main window was laid out again.
+void RunLayoutWork();
 // Every message from the host, after the input handler.
 void RunEventHandlers(const HostEvent& event);
 // When the program ends, before the main window closes.
