@@ -321,12 +321,14 @@ void SetLodNext() {
   if (!o) return;
   const std::int32_t self = o->own_index;
   const std::int32_t old = o->lod_next;
-  SceneObject* n = next >= 2 && next != self ? g_scene.Get(next) : nullptr;
   if (old >= 0 && old != next) {
-    g_scene.objects[static_cast<std::size_t>(self)].lod_next = -1;
+    o->lod_next = -1;
     DeleteObject(old);
   }
-  o = &g_scene.objects[static_cast<std::size_t>(self)];
+  // The deletion may have taken either of them with its subtree.
+  o = g_scene.Get(self);
+  SceneObject* n = next >= 2 && next != self ? g_scene.Get(next) : nullptr;
+  if (!o) return;
   if (!n) {
     o->lod_next = -1;
     return;

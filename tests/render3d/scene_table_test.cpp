@@ -186,3 +186,47 @@ function main
 
 }  // namespace
 }  // namespace arbor
+
+namespace arbor {
+namespace {
+
+// A new next object inside the subtree of the one it replaces goes with it:
+// the chain then ends, and nothing refers to a freed record.
+TEST(SceneLod, ReplacingTheNextObjectWithOneOfItsChildren) {
+  test::ProgramRun run(R"(global
+  NumberVariable o = 0
+  NumberVariable n = 0
+  NumberVariable next = 0
+
+function main
+  do
+    NumberVariable o
+      NewCube3D
+    NumberVariable o
+      NewSphere3D
+    CurrentObject3D
+      3
+    LodNext3D
+      4
+    NumberVariable o
+      NewCone3D
+    CurrentObject3D
+      4
+    Attach3D
+      5
+    CurrentObject3D
+      3
+    LodNext3D
+      5
+    NumberVariable next
+      LodNext3D
+    NumberVariable n
+      Value3D911
+)");
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run.Number("next"), -1);
+  EXPECT_EQ(run.Number("n"), 4);
+}
+
+}  // namespace
+}  // namespace arbor
