@@ -208,6 +208,7 @@ void ResetScene() {
   ShutDownScene();
   Scene& s = g_scene;
   s.settings = SceneSettings{};
+  s.display = SceneDisplay{};  // the requested code, mode and area are the run's own
   for (int g : {8, 9, 10, 11}) s.settings.sorted_groups[static_cast<std::size_t>(g)] = true;
   s.cache.Forget();
   NewObject(kKindNode);    // 0, the root
