@@ -90,19 +90,23 @@ TEST(SceneLayer, TheHostDrawsItsFramesWhereTheySayAndNowhereElse) {
     }
     return wrong;
   };
+  auto only = [](const Rect& r) {
+    return [r](int px, int py) { return r.Contains(px, py) ? kLayerRgb : 0u; };
+  };
   const Rect first{30, 20, 100, 60}, moved{90, 50, 120, 70};
   host.ShowSceneLayer(SolidLayer(first));
-  EXPECT_EQ(settle([&](int px, int py) { return first.Contains(px, py) ? kLayerRgb : 0u; }), "");
+  EXPECT_EQ(settle(only(first)), "");
   host.ShowSceneLayer(SolidLayer(moved));
-  EXPECT_EQ(settle([&](int px, int py) { return moved.Contains(px, py) ? kLayerRgb : 0u; }), "");
+  EXPECT_EQ(settle(only(moved)), "");
   // A frame whose pixels fall short of its rectangle is not drawn at all.
   SceneLayer short_frame = SolidLayer(first);
   short_frame.rgba.resize(short_frame.rgba.size() - 4);
   host.ShowSceneLayer(short_frame);
-  EXPECT_EQ(settle([](int, int) { return 0u; }), "");
+  EXPECT_EQ(settle(only(Rect{})), "");
   host.ShowSceneLayer(SolidLayer(first));
+  EXPECT_EQ(settle(only(first)), "");
   host.HideSceneLayer();
-  EXPECT_EQ(settle([](int, int) { return 0u; }), "");
+  EXPECT_EQ(settle(only(Rect{})), "");
 }
 
 // What the fake back-end has been told, and what the test does on each
