@@ -14,6 +14,7 @@
 
 #include "graphics/palette.h"
 #include "host/desktop/desktop_host.h"
+#include "host/desktop/scene_layer_view.h"
 #include "interp/waits.h"
 #include "render3d/scene.h"
 #include "support/program_runner.h"
@@ -107,6 +108,32 @@ TEST(SceneLayer, TheHostDrawsItsFramesWhereTheySayAndNowhereElse) {
   EXPECT_EQ(settle(only(first)), "");
   host.HideSceneLayer();
   EXPECT_EQ(settle(only(Rect{})), "");
+}
+
+// What F12 saves is what the window shows: the frame over the picture.
+TEST(SceneLayer, TheSavedPictureHasTheFrameOverIt) {
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+  cairo_t* cr = cairo_create(picture);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  SceneLayerView view;
+  const Rect frame{-5, 10, 20, 30};  // partly off the picture
+  view.Show(SolidLayer(frame));
+  cairo_surface_t* saved = view.Over(picture);
+  ASSERT_EQ(cairo_image_surface_get_width(saved), 40);
+  ASSERT_EQ(cairo_image_surface_get_height(saved), 30);
+  const unsigned char* data = cairo_image_surface_get_data(saved);
+  const int stride = cairo_image_surface_get_stride(saved);
+  int wrong = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const std::uint32_t shown = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+      wrong += shown != (frame.Contains(x, y) ? kLayerRgb : 0xFF0000u);
+    }
+  EXPECT_EQ(wrong, 0);
+  cairo_surface_destroy(saved);
+  cairo_surface_destroy(picture);
 }
 
 // What the fake back-end has been told, and what the test does on each

@@ -272,22 +272,6 @@ void OnDestroy(GtkWidget*, gpointer data) {
   impl->Push(e);
 }
 
-// The picture with the 3D frame over it, as the window shows them (a new
-// reference).
-cairo_surface_t* WithLayer(cairo_surface_t* picture, const SceneLayerView& layer) {
-  cairo_surface_flush(picture);
-  if (!layer.Shown()) return cairo_surface_reference(picture);
-  cairo_surface_t* both = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(picture),
-                                                     cairo_image_surface_get_height(picture));
-  cairo_t* cr = cairo_create(both);
-  cairo_set_source_surface(cr, picture, 0, 0);
-  cairo_paint(cr);
-  layer.Paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(both);
-  return both;
-}
-
 // F12 keeps what the window shows as a PNG in the user's pictures folder
 // (the program still gets the key: some use it).
 void SaveScreenshot(cairo_surface_t* picture, const SceneLayerView& layer) {
@@ -302,7 +286,7 @@ void SaveScreenshot(cairo_surface_t* picture, const SceneLayerView& layer) {
   std::string path = base + ".png";
   for (int n = 2; g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && n < 1000; ++n)
     path = base + "-" + std::to_string(n) + ".png";
-  cairo_surface_t* shown = WithLayer(picture, layer);
+  cairo_surface_t* shown = layer.Over(picture);
   // Written under a hidden name and renamed, so that a viewer watching the
   // folder never opens a half-written file.
   const std::string partial = std::string(folder) + "/.arbor-screenshot.partial";

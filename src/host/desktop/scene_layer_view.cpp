@@ -59,4 +59,18 @@ void SceneLayerView::Paint(cairo_t* cr) const {
   cairo_restore(cr);
 }
 
+cairo_surface_t* SceneLayerView::Over(cairo_surface_t* picture) const {
+  cairo_surface_flush(picture);
+  if (!surface_) return cairo_surface_reference(picture);
+  cairo_surface_t* both = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(picture),
+                                                     cairo_image_surface_get_height(picture));
+  cairo_t* cr = cairo_create(both);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_paint(cr);
+  Paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(both);
+  return both;
+}
+
 }  // namespace arbor

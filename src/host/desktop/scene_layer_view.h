@@ -25,6 +25,9 @@ class SceneLayerView {
   const cairo_rectangle_int_t& Area() const { return area_; }
   // Over whatever `cr` has drawn so far.
   void Paint(cairo_t* cr) const;
+  // The picture with the frame over it, as the window shows them (a new
+  // reference).
+  cairo_surface_t* Over(cairo_surface_t* picture) const;
 
  private:
   cairo_surface_t* surface_ = nullptr;
