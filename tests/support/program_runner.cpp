@@ -33,11 +33,15 @@ ProgramRun::ProgramRun(std::string_view source, const RunSetup& setup) : runtime
     error_ = "nesting too deep for the stack";
     return;
   }
-  host_ = std::make_unique<HeadlessHost>(setup.ticks, script);
-  host_->VirtualDevice().SetFailing(setup.audio_fail);
-  if (!setup.audio_out.empty() && !host_->VirtualDevice().StartCapture(setup.audio_out, error_)) return;
-  if (!setup.music_out.empty() && !host_->StartMusicCapture(setup.music_out, error_)) return;
-  SetHost(host_.get());
+  if (setup.host) {
+    SetHost(setup.host);
+  } else {
+    host_ = std::make_unique<HeadlessHost>(setup.ticks, script);
+    host_->VirtualDevice().SetFailing(setup.audio_fail);
+    if (!setup.audio_out.empty() && !host_->VirtualDevice().StartCapture(setup.audio_out, error_)) return;
+    if (!setup.music_out.empty() && !host_->StartMusicCapture(setup.music_out, error_)) return;
+    SetHost(host_.get());
+  }
   MainRun();
   if (setup.close_files_at_end) FlushFilesAtExit();
   ok_ = true;

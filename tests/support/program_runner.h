@@ -21,6 +21,7 @@ struct RunSetup {
   std::string audio_out;           // as --audio-out gives it
   bool audio_fail = false;         // as --audio-device fail
   std::string music_out;           // as --music-out
+  Host* host = nullptr;            // runs on this host instead of a headless one
 };
 
 class ProgramRun {
@@ -33,7 +34,7 @@ class ProgramRun {
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
   Runtime& runtime() { return *runtime_; }
-  HeadlessHost& host() { return *host_; }
+  HeadlessHost& host() { return *host_; }  // not with RunSetup::host
   // The global variable declared with this name (in the first language).
   double Number(std::string_view name);
   std::string TextOf(std::string_view name);  // as UTF-8

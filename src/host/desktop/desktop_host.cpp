@@ -4,6 +4,7 @@
 #include "host/desktop/gtk_controls.h"
 #include "host/desktop/message_dialogs.h"
 #include "host/desktop/print_dialog.h"
+#include "host/desktop/scene_layer_view.h"
 #include "host/fonts/text_render.h"
 #include "host/picture/picture_scaler.h"
 
@@ -240,6 +241,11 @@ struct DesktopHost::Impl {
   PictureScaler scaler;  // the world's picture into `picture`, at its zoom
   void ResizePicture(int new_width, int new_height);
   void ReleasePicture();
+  // The 3D scene's last frame, over the picture.
+  SceneLayerView layer;
+  void RepaintArea(const cairo_rectangle_int_t& r) const {
+    if (area && r.width > 0 && r.height > 0) gtk_widget_queue_draw_area(area, r.x, r.y, r.width, r.height);
+  }
 };
 
 namespace {
@@ -268,7 +274,7 @@ void OnDestroy(GtkWidget*, gpointer data) {
 
 // F12 keeps what the window shows as a PNG in the user's pictures folder
 // (the program still gets the key: some use it).
-void SaveScreenshot(cairo_surface_t* picture) {
+void SaveScreenshot(cairo_surface_t* picture, const SceneLayerView& layer) {
   if (!picture) return;
   const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
   if (!folder) folder = g_get_home_dir();
@@ -280,23 +286,24 @@ void SaveScreenshot(cairo_surface_t* picture) {
   std::string path = base + ".png";
   for (int n = 2; g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && n < 1000; ++n)
     path = base + "-" + std::to_string(n) + ".png";
-  cairo_surface_flush(picture);
+  cairo_surface_t* shown = layer.Over(picture);
   // Written under a hidden name and renamed, so that a viewer watching the
   // folder never opens a half-written file.
   const std::string partial = std::string(folder) + "/.arbor-screenshot.partial";
-  if (cairo_surface_write_to_png(picture, partial.c_str()) == CAIRO_STATUS_SUCCESS &&
+  if (cairo_surface_write_to_png(shown, partial.c_str()) == CAIRO_STATUS_SUCCESS &&
       std::rename(partial.c_str(), path.c_str()) == 0) {
     std::fprintf(stderr, "arbor: the window's picture is saved as %s\n", path.c_str());
   } else {
     std::remove(partial.c_str());
     std::fprintf(stderr, "arbor: cannot save the window's picture as %s\n", path.c_str());
   }
+  cairo_surface_destroy(shown);
 }
 
 // The main window's keys and the dialog windows' alike.
 gboolean OnKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  if (event->type == GDK_KEY_PRESS && event->keyval == GDK_KEY_F12) SaveScreenshot(impl->picture);
+  if (event->type == GDK_KEY_PRESS && event->keyval == GDK_KEY_F12) SaveScreenshot(impl->picture, impl->layer);
   const std::uint32_t serial = impl->controls.HoldKey(*event);
   impl->KeyEvent(event, serial);
   // A held key reaches the focused control only through ReplayKey: no
@@ -410,6 +417,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_set_source_rgb(cr, 0, 0, 0);
   }
   cairo_paint(cr);
+  // The 3D frame covers the picture as a window of its own would.
+  impl->layer.Paint(cr);
   return TRUE;
 }
 
@@ -513,6 +522,7 @@ void DesktopHost::Impl::Destroy() {
   keymap_handler = 0;
   keymap = nullptr;
   ReleasePicture();
+  layer.Hide();
   if (had_window) Drain();  // the window leaves the screen now, not when the process ends
 }
 
@@ -841,6 +851,23 @@ void DesktopHost::SetClientSize(int width, int height) {
     gtk_window_move(w, std::max(x + (m.width - m.wanted_width) / 2, 0), std::max(y + (m.height - m.wanted_height) / 2, 0));
   m.FitWindow();
   m.Drain();
+}
+
+// Only where the frame was and where it is now is drawn again.
+void DesktopHost::ShowSceneLayer(const SceneLayer& layer) {
+  Impl& m = *impl_;
+  const cairo_rectangle_int_t before = m.layer.Area();
+  m.layer.Show(layer);
+  const cairo_rectangle_int_t& now = m.layer.Area();
+  m.RepaintArea(now);
+  if (before.x != now.x || before.y != now.y || before.width != now.width || before.height != now.height)
+    m.RepaintArea(before);
+}
+
+void DesktopHost::HideSceneLayer() {
+  Impl& m = *impl_;
+  m.RepaintArea(m.layer.Area());
+  m.layer.Hide();
 }
 
 void DesktopHost::ShowMainWindow(bool shown) {

@@ -60,6 +60,8 @@ class DesktopHost : public Host {
   void ClearClient() override;
   void SetClientSize(int width, int height) override;
   void ShowMainWindow(bool shown) override;
+  void ShowSceneLayer(const SceneLayer& layer) override;
+  void HideSceneLayer() override;
   bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) override;
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override;
   // The desktop's sound output through SDL.
