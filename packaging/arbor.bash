@@ -18,6 +18,10 @@ _arbor() {
       return ;;
     --drive)
       return ;;
+    --port)
+      compopt -o nospace
+      COMPREPLY=($(compgen -W "COM1= COM2= COM3= COM4=" -- "$cur"))
+      return ;;
     -o | --input | --screenshot | --audio-out | --music-out | --soundfont | --render-log)
       _filedir
       return ;;
@@ -27,7 +31,7 @@ _arbor() {
   esac
   if [[ $cur == -* ]]; then
     case ${words[1]} in
-      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --audio-out --music-out --soundfont --audio-device --cd --print-dir --tick-ms --drive --sandbox --registry --allow-native --render-log --memory-limit --help" -- "$cur")) ;;
+      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --audio-out --music-out --soundfont --audio-device --cd --print-dir --tick-ms --drive --port --sandbox --registry --allow-native --render-log --memory-limit --help" -- "$cur")) ;;
       build) COMPREPLY=($(compgen -W "-o --exe --help" -- "$cur")) ;;
       dump) COMPREPLY=($(compgen -W "-o --help" -- "$cur")) ;;
     esac

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comm/port_names.h"
 #include "startup/locale.h"
 
 namespace arbor::cli {
@@ -149,7 +150,12 @@ constexpr const char* kRunHelp =
     "  --sandbox            for a program you do not trust: no Z: drive (only the\n"
     "                       drives given with --drive besides C:), the current\n"
     "                       directory on C:, no symbolic link followed out of its\n"
-    "                       drive, no other programs started\n"
+    "                       drive, no other programs started, COM ports only as\n"
+    "                       given with --port\n"
+    "  --port COMn=PATH     the program's serial port COMn (or \\\\.\\COMn) is the\n"
+    "                       device PATH, such as /dev/ttyUSB0 (repeatable). Without\n"
+    "                       it COMn is /dev/ttyS(n-1) (none with --sandbox); other\n"
+    "                       port names are Windows paths, mapped as files are\n"
     "  --registry FILE      the registry the program reads and writes (an SQLite\n"
     "                       file, made when first written); default:\n"
     "                       $XDG_DATA_HOME/arbor/registry.sqlite\n"
@@ -184,6 +190,26 @@ bool ParseSize(const std::string& text, std::size_t& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+// --port COMn=PATH: n (0 when the text is not that) and the path.
+int ParsePortOption(const std::string& text, std::string& path) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals + 1 == text.size()) return 0;
+  std::string name = text.substr(0, equals);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  path = text.substr(equals + 1);
+  return ComPortNumber(name);
+}
+
+// A device that is not there now may be plugged in later: worth a word, not
+// a refusal.
+std::string PortDeviceProblem(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return "'" + path + "' does not exist";
+  if (!std::filesystem::is_character_file(status)) return "'" + path + "' is not a device";
+  return {};
 }
 
 Parsed Fail(std::string message) {
@@ -271,6 +297,14 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
       if (v.size() > 2 && !std::filesystem::is_directory(v.substr(2), error))
         return Fail("--drive: '" + v.substr(2) + "' is not a directory");
       p.run.drives.emplace_back(letter, v.substr(2));
+    } else if (a == "--port") {
+      std::string path;
+      const int number = value(v) ? ParsePortOption(v, path) : 0;
+      if (number == 0) return Fail("--port needs COMn=PATH (such as COM1=/dev/ttyUSB0)");
+      if (std::string problem = PortDeviceProblem(path); !problem.empty())
+        p.warnings.push_back("--port COM" + std::to_string(number) + ": " + problem +
+                             "; the program cannot open the port while that is so");
+      p.run.ports.emplace_back(number, path);
     } else if (a == "--registry") {
       if (!value(v) || v.empty()) return Fail("--registry needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);

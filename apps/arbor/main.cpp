@@ -97,6 +97,8 @@ void PrepareOtherPlayers(arbor::cli::Parsed& parsed) {
     const std::filesystem::path absolute = dir.empty() ? std::filesystem::path() : std::filesystem::absolute(dir, error);
     options.insert(options.end(), {"--drive", std::string(1, letter) + "=" + absolute.string()});
   }
+  for (const auto& [number, path] : run.ports)
+    options.insert(options.end(), {"--port", "COM" + std::to_string(number) + "=" + std::filesystem::absolute(path, error).string()});
   if (!run.registry.empty()) options.insert(options.end(), {"--registry", std::filesystem::absolute(run.registry, error).string()});
   if (run.tick_ms != 0) options.insert(options.end(), {"--tick-ms", std::to_string(run.tick_ms)});
   if (!parsed.soundfont.empty()) options.insert(options.end(), {"--soundfont", std::filesystem::absolute(parsed.soundfont, error).string()});

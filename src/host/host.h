@@ -20,6 +20,7 @@
 #include "host/picture.h"
 #include "host/processes.h"
 #include "host/scene_layer.h"
+#include "host/serial.h"
 #include "render3d/renderer_ops.h"
 
 namespace arbor {
@@ -228,6 +229,11 @@ class Host {
   // Other programs. Without them nothing starts.
   virtual arbor::Processes& Processes() {
     static NoProcesses none;
+    return none;
+  }
+  // Serial devices. Without them every open fails.
+  virtual arbor::SerialPorts& SerialPorts() {
+    static NoSerialPorts none;
     return none;
   }
   // The 3D scene: a back-end for a back-end code (none: this host has no

@@ -12,6 +12,7 @@
 
 #include <unicode/ucnv.h>
 
+#include "comm/port_names.h"
 #include "compiler/compiler.h"
 #include "compiler/run_buffer.h"
 #include "interp/run.h"
@@ -81,6 +82,7 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   if (options.sandbox) EnterSandbox();
   g_externals_setup = {options.native, options.system_info, options.allow_native};
   ConfigureDrives(options.drives);
+  ConfigurePorts(options.ports);
   // A usage error, found before the program starts.
   if (!SetRenderLogFile(options.render_log))
     return {false, 2, "--render-log: cannot write '" + options.render_log + "'"};

@@ -35,6 +35,8 @@ struct StartOptions {
   // Drive letters mapped to host directories (--drive C=DIR); an empty
   // directory removes the drive.
   std::vector<std::pair<char, std::string>> drives;
+  // Devices for COM ports (--port COMn=PATH): n and a host path.
+  std::vector<std::pair<int, std::string>> ports;
   // The registry's file (--registry); empty: DefaultRegistryPath().
   std::string registry;
   // How a program image that the program runs is started: another player's

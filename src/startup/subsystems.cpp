@@ -1,5 +1,7 @@
 #include "startup/subsystems.h"
 
+#include "comm/port_names.h"
+#include "comm/port_table.h"
 #include "compiler/recipes.h"
 #include "controls/control_windows.h"
 #include "graphics/picture_ops.h"
@@ -77,6 +79,7 @@ constexpr Subsystem kSubsystems[] = {
     {"3D objects", RegisterSceneObjectRecipes, ResetScene},
     {"3D settings", RegisterSceneSettingRecipes, NoReset},
     {"3D makers", RegisterSceneMakerRecipes, NoReset},
+    {"serial ports", RegisterSerialRecipes, [] { g_ports.Reset(); g_port_paths.Reset(); }},
 };
 
 void SpritesUnlessPaused() {
@@ -121,6 +124,7 @@ constexpr Step kTearDown[] = {
 // After the main window has closed, with the controls in it.
 constexpr Step kAfterWindow[] = {
     {"window controls", CloseControls},
+    {"serial ports", CloseAllPorts},
 };
 
 // Who sees each message after the input handler.

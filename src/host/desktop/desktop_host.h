@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/cd/virtual_cd.h"
 #include "host/process/posix_processes.h"
+#include "host/serial/termios_serial.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_pull_stream.h"
 #include "host/modules/lazy_synth.h"
@@ -78,6 +79,7 @@ class DesktopHost : public Host {
   }
   VirtualCd& VirtualCdDrive() { return cd_; }
   arbor::Processes& Processes() override { return processes_; }
+  arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
   void KeepPainted() override;
   // Window controls: GTK widgets over the picture area.
   arbor::Controls& Controls() override;
@@ -102,6 +104,7 @@ class DesktopHost : public Host {
   SdlAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
+  TermiosSerialPorts serial_ports_;
 };
 
 }  // namespace arbor

@@ -14,6 +14,7 @@
 
 #include "host/cd/virtual_cd.h"
 #include "host/process/posix_processes.h"
+#include "host/serial/termios_serial.h"
 #include "host/headless/control_model.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
@@ -77,6 +78,7 @@ class HeadlessHost : public Host {
   // disc is inserted (--cd); otherwise there is no drive.
   CdDrive& Cd() override;
   arbor::Processes& Processes() override { return processes_; }
+  arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
   VirtualCd& VirtualCdDrive() { return cd_; }
   VirtualAudio& CdAudioDevice() { return cd_audio_; }
   // Window controls as widget state; the script's control lines act on them.
@@ -175,6 +177,7 @@ class HeadlessHost : public Host {
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
+  TermiosSerialPorts serial_ports_;
   int pages_printed_ = 0;
   ControlModel controls_;
 };
