@@ -105,5 +105,7 @@ void RegisterExternalRecipes(RecipeBook& book);
 void RegisterSceneObjectRecipes(RecipeBook& book);
 void RegisterSceneSettingRecipes(RecipeBook& book);
 void RegisterSceneMakerRecipes(RecipeBook& book);
+void RegisterMixerRecipes(RecipeBook& book);
+void RegisterJoystickRecipes(RecipeBook& book);
 
 }  // namespace arbor

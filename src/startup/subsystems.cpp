@@ -1,5 +1,7 @@
 #include "startup/subsystems.h"
 
+#include "comm/joystick.h"
+#include "comm/mixer.h"
 #include "compiler/recipes.h"
 #include "controls/control_windows.h"
 #include "graphics/picture_ops.h"
@@ -10,6 +12,7 @@
 #include "interp/window.h"
 #include "render3d/scene.h"
 #include "sound/cd_audio.h"
+#include "sound/output_gains.h"
 #include "sound/sequencer.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
@@ -77,6 +80,11 @@ constexpr Subsystem kSubsystems[] = {
     {"3D objects", RegisterSceneObjectRecipes, ResetScene},
     {"3D settings", RegisterSceneSettingRecipes, NoReset},
     {"3D makers", RegisterSceneMakerRecipes, NoReset},
+    {"mixer", RegisterMixerRecipes, [] {
+       g_mixer.Reset();
+       g_output_gains.Reset();
+     }},
+    {"joysticks", RegisterJoystickRecipes, [] { g_joysticks.Reset(); }},
 };
 
 void SpritesUnlessPaused() {
@@ -90,7 +98,9 @@ constexpr Step kStartUp[] = {
 
 // The order of a tick's work.
 constexpr Step kTickWork[] = {
+    {"joysticks", JoystickTick},
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
+    {"mixer", ApplyOutputGains},
     {"wave output", RefillWaveOutput},
     {"music", PollMusic},
     {"cd", PollCd},

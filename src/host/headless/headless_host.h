@@ -77,6 +77,9 @@ class HeadlessHost : public Host {
   // disc is inserted (--cd); otherwise there is no drive.
   CdDrive& Cd() override;
   arbor::Processes& Processes() override { return processes_; }
+  // Joysticks moved by the script's joy lines.
+  arbor::Joysticks& Joysticks() override { return joysticks_; }
+  const ScriptedJoysticks& JoystickState() const { return joysticks_; }
   VirtualCd& VirtualCdDrive() { return cd_; }
   VirtualAudio& CdAudioDevice() { return cd_audio_; }
   // Window controls as widget state; the script's control lines act on them.
@@ -175,6 +178,7 @@ class HeadlessHost : public Host {
   VirtualAudio cd_audio_;
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
+  ScriptedJoysticks joysticks_;
   int pages_printed_ = 0;
   ControlModel controls_;
 };
