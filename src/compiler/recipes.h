@@ -106,5 +106,7 @@ void RegisterSceneObjectRecipes(RecipeBook& book);
 void RegisterSceneSettingRecipes(RecipeBook& book);
 void RegisterSceneMakerRecipes(RecipeBook& book);
 void RegisterSerialRecipes(RecipeBook& book);
+void RegisterMixerRecipes(RecipeBook& book);
+void RegisterJoystickRecipes(RecipeBook& book);
 
 }  // namespace arbor

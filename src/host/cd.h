@@ -41,6 +41,10 @@ class CdDrive {
 
   // Once per tick: keeps what plays fed.
   virtual void KeepPlaying() {}
+  // How loud the disc is heard, from the player's own mixer: 1 as it
+  // comes, 0 silent, for each side. A drive that plays on its own output
+  // may ignore it.
+  virtual void SetGain(double left, double right) {}
 };
 
 // No drive at all: every open fails.

@@ -16,6 +16,7 @@
 #include "host/cd.h"
 #include "host/controls.h"
 #include "host/dialogs.h"
+#include "host/joysticks.h"
 #include "host/music.h"
 #include "host/picture.h"
 #include "host/processes.h"
@@ -234,6 +235,11 @@ class Host {
   // Serial devices. Without them every open fails.
   virtual arbor::SerialPorts& SerialPorts() {
     static NoSerialPorts none;
+    return none;
+  }
+  // Joysticks. Without them every read fails.
+  virtual arbor::Joysticks& Joysticks() {
+    static NoJoysticks none;
     return none;
   }
   // The 3D scene: a back-end for a back-end code (none: this host has no

@@ -27,6 +27,9 @@ class MusicDevice {
   virtual std::uint64_t Position() = 0;  // in ticks of the file
   // True once each time the file has played to its end.
   virtual bool TakeEnded() = 0;
+  // How loud it plays, from the player's own mixer: 1 as it comes, 0
+  // silent. Kept across opens.
+  virtual void SetGain(double gain) {}
 };
 
 // No synthesizer: every open fails.

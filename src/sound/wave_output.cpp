@@ -8,6 +8,7 @@
 #include "interp/run.h"
 #include "interp/waits.h"
 #include "sound/codecs.h"
+#include "sound/output_gains.h"
 #include "sound/sound_ops.h"
 
 namespace arbor {
@@ -51,9 +52,19 @@ bool AllHeadersFree() {
   return std::all_of(g_wave.headers.begin(), g_wave.headers.end(), [](const WaveHeader& h) { return h.done; });
 }
 
+// What the device is given, at the mixer's wave gain (the buffers stay as
+// mixed: a stream's decoded frames are given again on every pass).
+const std::int16_t* AtWaveGain(const std::int16_t* data, std::size_t bytes) {
+  const StereoGain& gain = g_output_gains.wave;
+  if (IsUnity(gain)) return data;
+  const int channels = g_wave.MixedMode ? 2 : g_wave.stream_channels;
+  ScaleSamples({data, bytes / 2}, channels, gain, g_wave.scaled);
+  return g_wave.scaled.data();
+}
+
 // A buffer the device refuses is free again; its data is lost.
-void WriteHeader(WaveHeader& header, const void* data, std::size_t bytes) {
-  if (bytes == 0 || !WaveDevice().Queue(static_cast<const std::uint8_t*>(data), bytes)) {
+void WriteHeader(WaveHeader& header, const std::int16_t* data, std::size_t bytes) {
+  if (bytes == 0 || !WaveDevice().Queue(reinterpret_cast<const std::uint8_t*>(AtWaveGain(data, bytes)), bytes)) {
     header.done = true;
     return;
   }

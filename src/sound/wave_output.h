@@ -47,6 +47,7 @@ struct WaveOutput {
   AudioFormat format;
   std::int32_t stream_channels = 0;
   std::vector<std::int16_t> stream_pcm;
+  std::vector<std::int16_t> scaled;  // a buffer at the mixer's gain, as the device gets it
 
   void Reset();
 };

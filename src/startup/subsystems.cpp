@@ -2,6 +2,8 @@
 
 #include "comm/port_names.h"
 #include "comm/port_table.h"
+#include "comm/joystick.h"
+#include "comm/mixer.h"
 #include "compiler/recipes.h"
 #include "controls/control_windows.h"
 #include "graphics/picture_ops.h"
@@ -12,6 +14,7 @@
 #include "interp/window.h"
 #include "render3d/scene.h"
 #include "sound/cd_audio.h"
+#include "sound/output_gains.h"
 #include "sound/sequencer.h"
 #include "sound/wave_output.h"
 #include "system/console.h"
@@ -80,6 +83,11 @@ constexpr Subsystem kSubsystems[] = {
     {"3D settings", RegisterSceneSettingRecipes, NoReset},
     {"3D makers", RegisterSceneMakerRecipes, NoReset},
     {"serial ports", RegisterSerialRecipes, [] { g_ports.Reset(); g_port_paths.Reset(); }},
+    {"mixer", RegisterMixerRecipes, [] {
+       g_mixer.Reset();
+       g_output_gains.Reset();
+     }},
+    {"joysticks", RegisterJoystickRecipes, [] { g_joysticks.Reset(); }},
 };
 
 void SpritesUnlessPaused() {
@@ -93,7 +101,9 @@ constexpr Step kStartUp[] = {
 
 // The order of a tick's work.
 constexpr Step kTickWork[] = {
+    {"joysticks", JoystickTick},
     {"mouse", [] { g_input.mouse_read_this_tick = false; }},
+    {"mixer", ApplyOutputGains},
     {"wave output", RefillWaveOutput},
     {"music", PollMusic},
     {"cd", PollCd},

@@ -332,6 +332,28 @@ TEST(WaveOutputHeard, BackwardsAtSpeedMinusOne) {
   EXPECT_EQ(heard.samples[2 * n], 0);
 }
 
+// The mixer's Wave volume (0.5: raw 32,768 of 65,535) and the master's
+// right channel (0.25: raw 16,384) scale what the device is given, each
+// sample rounded to even.
+TEST(WaveOutputHeard, TheMixersWaveAndMasterVolumesScaleWhatIsHeard) {
+  ASSERT_TRUE(MemoryStart());
+  const std::string mixer =
+      "    MixerSource\n      \"Wave\"\n    MixerValue\n      0.5\n"
+      "    MixerLine\n      \"Volume Control\"\n    MixerChannel\n      1\n    MixerValue\n      0.25\n";
+  const Heard heard = RunAndHear(ToneProgram(mixer + "    PlaySound\n      SoundVariable beep\n", 5), 6);
+  ASSERT_TRUE(heard.ok);
+  const Sound tone = Tone(440, 0.1);
+  const std::size_t n = static_cast<std::size_t>(tone->Size / 2);
+  const double wave = 32768 / 65535.0, right_master = 16384 / 65535.0;
+  ASSERT_GE(heard.samples.size(), 2 * n + 2);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double mixed = Scaled(tone, k, 0.8);
+    ASSERT_EQ(heard.samples[2 * k], std::nearbyint(mixed * (1.0 * wave))) << "frame " << k;
+    ASSERT_EQ(heard.samples[2 * k + 1], std::nearbyint(mixed * (right_master * wave))) << "frame " << k;
+  }
+  EXPECT_EQ(heard.samples[2 * n], 0);
+}
+
 TEST(WaveOutputHeard, ALockedOutDeviceIsSilentAndTheProgramGoesOn) {
   ASSERT_TRUE(MemoryStart());
   test::TempDir dir;

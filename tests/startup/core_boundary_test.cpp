@@ -32,3 +32,20 @@ TEST(CoreBoundary, NoPlatformHeaderOutsideTheHost) {
 }
 
 }  // namespace
+
+// The mixer commands act on the player's own mixer: nothing in the player
+// may reach the system's (ALSA's mixer, the sound server's volumes).
+TEST(CoreBoundary, NothingWritesTheSystemMixer) {
+  namespace fs = std::filesystem;
+  const fs::path src = fs::path(ARBOR_SOURCE_DIR) / "src";
+  const char* system_mixer[] = {"snd_mixer_", "snd_ctl_", "pa_context_set_sink_", "pa_context_set_source_",
+                                "pw_node_set_param", "amixer", "pactl"};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+      for (const char* call : system_mixer)
+        EXPECT_EQ(line.find(call), std::string::npos) << entry.path().string() << ":" << number << ": " << line;
+  }
+}

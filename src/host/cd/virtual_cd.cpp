@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "sound/output_gains.h"
+
 namespace arbor {
 namespace {
 
@@ -137,8 +139,13 @@ void VirtualCd::Fill() {
     for (sf_count_t f = 0; f < got; ++f)
       for (int c = 0; c < format_.channels; ++c)
         out[static_cast<std::size_t>(f * format_.channels + c)] = in[static_cast<std::size_t>(f * t.channels + c)];
-    if (!sink_.Queue(reinterpret_cast<const std::uint8_t*>(out.data()),
-                     static_cast<std::size_t>(got) * static_cast<std::size_t>(format_.FrameBytes())))
+    const std::size_t samples = static_cast<std::size_t>(got) * static_cast<std::size_t>(format_.channels);
+    const std::int16_t* heard = out.data();
+    if (!IsUnity(gain_)) {
+      ScaleSamples({out.data(), samples}, format_.channels, gain_, scaled_);
+      heard = scaled_.data();
+    }
+    if (!sink_.Queue(reinterpret_cast<const std::uint8_t*>(heard), samples * 2))
       return;
     queued_frames_ += got;
   }

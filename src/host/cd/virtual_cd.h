@@ -5,6 +5,7 @@
 // open only while the disc plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -43,6 +44,7 @@ class VirtualCd : public CdDrive {
   void Stop() override;
   void SetTrayOpen(bool open) override;
   void KeepPlaying() override;
+  void SetGain(double left, double right) override { gain_ = {left, right}; }
 
  private:
   struct Track {
@@ -75,6 +77,8 @@ class VirtualCd : public CdDrive {
   SNDFILE* file_ = nullptr;
   std::vector<short> in_;           // a chunk as decoded
   std::vector<std::int16_t> out_;   // its first one or two channels
+  std::array<double, 2> gain_{1, 1};
+  std::vector<std::int16_t> scaled_;  // out_ at the gain
 };
 
 }  // namespace arbor

@@ -13,6 +13,7 @@
 #include "host/process/posix_processes.h"
 #include "host/serial/termios_serial.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_joysticks.h"
 #include "host/sdl/sdl_pull_stream.h"
 #include "host/modules/lazy_synth.h"
 
@@ -80,6 +81,8 @@ class DesktopHost : public Host {
   VirtualCd& VirtualCdDrive() { return cd_; }
   arbor::Processes& Processes() override { return processes_; }
   arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
+  // Joysticks through SDL, read whether or not the window has the focus.
+  arbor::Joysticks& Joysticks() override { return joysticks_; }
   void KeepPainted() override;
   // Window controls: GTK widgets over the picture area.
   arbor::Controls& Controls() override;
@@ -102,6 +105,7 @@ class DesktopHost : public Host {
   MusicStream music_stream_;  // before the music, which closes it on its way out
   LazySynth music_{kDefaultSoundfont};
   SdlAudio cd_audio_;
+  SdlJoysticks joysticks_;
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
   TermiosSerialPorts serial_ports_;

@@ -19,6 +19,10 @@ HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> 
     if (e.answer) answers_.push_back(e);
   }
   std::erase_if(script_, [](const ScriptedEvent& e) { return e.dialog || e.answer; });
+  // Joysticks of tick 0 are there before the program first looks.
+  for (const ScriptedEvent& e : script_)
+    if (e.joystick && e.tick == 0) joysticks_.Apply(e.joy);
+  std::erase_if(script_, [](const ScriptedEvent& e) { return e.joystick && e.tick == 0; });
   // A face shown instead of the world covers the whole client area.
   controls_.SetFaceListener([this](std::uint32_t face_rgb) {
     DropPending();
@@ -188,6 +192,7 @@ void HeadlessHost::QueueScripted(const ScriptedEvent& scripted) {
     for (const ControlReport& report : controls_.Act(scripted.action)) QueueReport(report);
     return;
   }
+  if (scripted.joystick) return joysticks_.Apply(scripted.joy);
   HostEvent e = scripted.event;
   if (e.type == HostEvent::Type::KeyDown) e.key_serial = controls_.HoldBackKey(e.virtual_key);
   if (e.type == HostEvent::Type::Resize) ResizeClient(e.x_px, e.y_px);

@@ -79,6 +79,9 @@ class HeadlessHost : public Host {
   CdDrive& Cd() override;
   arbor::Processes& Processes() override { return processes_; }
   arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
+  // Joysticks moved by the script's joy lines.
+  arbor::Joysticks& Joysticks() override { return joysticks_; }
+  const ScriptedJoysticks& JoystickState() const { return joysticks_; }
   VirtualCd& VirtualCdDrive() { return cd_; }
   VirtualAudio& CdAudioDevice() { return cd_audio_; }
   // Window controls as widget state; the script's control lines act on them.
@@ -178,6 +181,7 @@ class HeadlessHost : public Host {
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
   TermiosSerialPorts serial_ports_;
+  ScriptedJoysticks joysticks_;
   int pages_printed_ = 0;
   ControlModel controls_;
 };

@@ -102,6 +102,14 @@ bool ParseLine(const std::string& line, std::vector<ScriptedEvent>& events, std:
     if (!ParseAnswerLine(rest, scripted.reply, message)) return false;
     events.push_back(std::move(scripted));
     return true;
+  } else if (what == "joy") {
+    std::string rest;
+    std::getline(in, rest);
+    ScriptedEvent scripted{tick, e};
+    scripted.joystick = true;
+    if (!ParseJoystickLine(rest, scripted.joy, message)) return false;
+    events.push_back(std::move(scripted));
+    return true;
   } else if (what == "control" || what == "find") {
     std::string rest;
     std::getline(in, rest);

@@ -38,6 +38,14 @@
 //                                 word" on as named (off when not), presses
 //                                 Find next; the dialog then goes away
 //   TICK find cancel              cancels the open find dialog
+//   TICK joy N axis x|y|z VALUE   moves an axis of joystick N (0 to 3) to
+//                                 VALUE, 0 to 65535 (32767: the middle; y
+//                                 grows downwards)
+//   TICK joy N button B down|up   presses or lets go of its button B (1 to 4)
+//   TICK joy N unplug             disconnects it
+// A joystick is connected from the tick of its first joy line on (until an
+// unplug), resting in the middle with no button down; joysticks the script
+// never names are not connected.
 // A file dialog takes the first dialog line not yet used if its tick has
 // come; otherwise (or when there is none left) the dialog is cancelled.
 // Message boxes and the input dialog take answer lines the same way; without
@@ -62,6 +70,7 @@
 
 #include "host/headless/control_action.h"
 #include "host/headless/control_line.h"
+#include "host/headless/scripted_joysticks.h"
 #include "host/host.h"
 
 namespace arbor {
@@ -79,6 +88,9 @@ struct ScriptedEvent {
   // A user's action on a window control rather than an event.
   bool control = false;
   ControlAction action;
+  // A joystick's move rather than an event.
+  bool joystick = false;
+  JoystickAction joy;
 };
 
 // Parses a script; false with "line N: message" on an error.

@@ -47,6 +47,7 @@ bool LazySynth::Open(const std::string& path) {
     if (!real_) return false;
     real_->SetOutput(output_);
     real_->SetVerbose(verbose_);
+    real_->SetGain(gain_);
     rendering_ = real_.get();
   }
   return real_->Open(path);
@@ -69,5 +70,10 @@ void LazySynth::Seek(std::uint64_t tick) {
 std::uint64_t LazySynth::Position() { return real_ ? real_->Position() : 0; }
 
 bool LazySynth::TakeEnded() { return real_ && real_->TakeEnded(); }
+
+void LazySynth::SetGain(double gain) {
+  gain_ = gain;
+  if (real_) real_->SetGain(gain);
+}
 
 }  // namespace arbor

@@ -32,11 +32,13 @@ class LazySynth : public SynthDevice {
   void Seek(std::uint64_t tick) override;
   std::uint64_t Position() override;
   bool TakeEnded() override;
+  void SetGain(double gain) override;
 
  private:
   std::string soundfont_;
   Output* output_ = nullptr;
   bool verbose_ = false;
+  double gain_ = 1;
   std::unique_ptr<SynthDevice> real_;
   // Read by the output's thread; set before any output starts.
   std::atomic<SynthDevice*> rendering_{nullptr};

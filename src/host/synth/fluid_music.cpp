@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,9 @@
 
 namespace arbor {
 namespace {
+
+// The library's default (0.2) is far quieter than the sounds mixed beside it.
+constexpr double kBaseGain = 0.5;
 
 // The library's own messages (a soundfont it dislikes, a file it cannot
 // parse) would reach the user's terminal on every try; the player says
@@ -68,8 +72,7 @@ bool FluidMusic::MakeSynth() {
   fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
   fluid_settings_setstr(settings_, "player.timing-source", "sample");
   fluid_settings_setint(settings_, "synth.cpu-cores", 1);
-  // The library's default (0.2) is far quieter than the sounds mixed beside it.
-  fluid_settings_setnum(settings_, "synth.gain", 0.5);
+  fluid_settings_setnum(settings_, "synth.gain", kBaseGain * gain_);
   synth_ = new_fluid_synth(settings_);
   if (synth_ && fluid_synth_sfload(synth_, soundfont_.c_str(), 1) != FLUID_FAILED) return true;
   if (verbose_) std::fprintf(stderr, "arbor: no music: cannot read the soundfont %s\n", soundfont_.c_str());
@@ -77,6 +80,11 @@ bool FluidMusic::MakeSynth() {
   synth_ = nullptr;
   synth_failed_ = true;  // said once; the file will not change under a running program
   return false;
+}
+
+void FluidMusic::SetGain(double gain) {
+  gain_ = std::clamp(gain, 0.0, 1.0);
+  if (synth_) fluid_synth_set_gain(synth_, static_cast<float>(kBaseGain * gain_));
 }
 
 bool FluidMusic::Open(const std::string& path) {

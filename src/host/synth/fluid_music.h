@@ -36,6 +36,7 @@ class FluidMusic : public SynthDevice {
   void Seek(std::uint64_t tick) override;
   std::uint64_t Position() override;
   bool TakeEnded() override;
+  void SetGain(double gain) override;
 
   bool IsOpen() const override { return player_ != nullptr; }
   void Render(std::int16_t* stereo, int frames) override;
@@ -47,6 +48,7 @@ class FluidMusic : public SynthDevice {
   Output* output_ = nullptr;
   bool verbose_ = false;
   bool synth_failed_ = false;
+  double gain_ = 1;  // the mixer's, on top of the base gain
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;
