@@ -13,6 +13,7 @@
 #include "compiler/element_names.h"
 #include "compiler/reference.h"
 #include "host/headless/headless_host.h"
+#include "host/libraries/lazy_library.h"
 #include "host/modules/module_entries.h"
 #include "host/modules/module_loader.h"
 #include "host/modules/module_versions.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   arbor::RaiseStackLimit();
   using namespace arbor::cli;
   arbor::InstallOutOfMemoryHandling();
+  arbor::SetMissingLibraryExit(arbor::ExitProgram);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << HelpText("");

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "compiler/operands.h"
@@ -62,13 +63,38 @@ inline Recipe SpecialRecipe(bool (*compile)(int node), const char* form = nullpt
 
 inline constexpr std::uint32_t kMaxElementId = 1023;
 
-struct RecipeBook {
-  std::array<Recipe, kMaxElementId + 1> commands;
-  std::array<std::array<Recipe, kMaxElementId + 1>, kKindCount> functions;  // by kind index
+// The recipes of one table by element id. Only the ids that have one hold a
+// recipe: a full table for every kind would be over a megabyte to clear at
+// every start, for a few hundred recipes.
+class RecipeTable {
+ public:
+  // No recipe (type None) for an id without one, or out of range.
+  const Recipe& operator[](std::size_t id) const {
+    static const Recipe none;
+    return id < slots_.size() && slots_[id] != 0 ? recipes_[slots_[id] - 1u] : none;
+  }
+  // The id's recipe, made empty on first use; stays where it is.
+  Recipe& At(std::uint32_t id) {
+    std::uint16_t& slot = slots_.at(id);
+    if (slot == 0) {
+      recipes_.emplace_back();
+      slot = static_cast<std::uint16_t>(recipes_.size());
+    }
+    return recipes_[slot - 1u];
+  }
 
-  Recipe& Command(std::uint32_t id) { return commands[id]; }
+ private:
+  std::array<std::uint16_t, kMaxElementId + 1> slots_{};  // 1 + index into recipes_, 0 for none
+  std::deque<Recipe> recipes_;
+};
+
+struct RecipeBook {
+  RecipeTable commands;
+  std::array<RecipeTable, kKindCount> functions;  // by kind index
+
+  Recipe& Command(std::uint32_t id) { return commands.At(id); }
   Recipe& Function(Kind kind, std::uint32_t id) {
-    return functions[static_cast<std::size_t>(static_cast<int>(kind) - static_cast<int>(Kind::Number))][id];
+    return functions[static_cast<std::size_t>(static_cast<int>(kind) - static_cast<int>(Kind::Number))].At(id);
   }
 };
 

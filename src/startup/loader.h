@@ -10,6 +10,7 @@
 #include "startup/image_container.h"
 #include "startup/locale.h"
 #include "startup/node_table.h"
+#include "system/mapped_file.h"
 #include "values/text.h"
 
 namespace arbor {
@@ -29,19 +30,24 @@ struct TextCursors {
 struct ImageState {
   // The image, or the whole file that holds it (an executable: the image is
   // its program section, used where it lies rather than copied out); media
-  // values point into it.
+  // values point into it. A file read from disk is mapped when it can be,
+  // else its bytes are here.
   std::vector<std::uint8_t> bytes;
+  hostfs::MappedFile mapped;
   std::size_t image_offset = 0;
-  std::size_t image_size = SIZE_MAX;  // up to the end of `bytes`
+  std::size_t image_size = SIZE_MAX;  // up to the end of the file
   ImageLayout layout;
   NodeTable global, local, program;
   TextCursors text;
   std::int32_t texts_end = 0;         // end of the loaded texts in the text list
   std::int32_t global_lists_end = 0;  // end of the global text list elements
 
-  // The image's bytes within `bytes` (clamped to them).
+  // The whole file: the mapping, or `bytes` when nothing is mapped.
+  Bytes File() const { return mapped.empty() ? Bytes(bytes) : mapped.Bytes(); }
+
+  // The image's bytes within the file (clamped to them).
   Bytes Image() const {
-    const Bytes all(bytes);
+    const Bytes all = File();
     const std::size_t offset = image_offset < all.size() ? image_offset : all.size();
     return all.subspan(offset, image_size < all.size() - offset ? image_size : all.size() - offset);
   }

@@ -44,17 +44,18 @@ bool ReadInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
   return hostfs::ReadWholeInput(path, bytes, kMaxProgramFileBytes, true, reason);
 }
 
-StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
-                             std::vector<std::uint8_t> file) {
+namespace {
+
+// Locates and loads the image in the file that `runtime.image` holds.
+StartResult LoadHeldFile(Runtime& runtime, const std::string& name) {
   StartResult result;
   std::string reason;
   ImageLocation where;
-  if (!LocateImage(file, where, reason)) {
+  if (!LocateImage(runtime.image.File(), where, reason)) {
     result.exit_code = kExitDamagedImage;
     result.message = name + ": " + reason;
     return result;
   }
-  runtime.image.bytes = std::move(file);
   runtime.image.image_offset = where.offset;
   runtime.image.image_size = where.size;
   if (!LoadImage(runtime.image, runtime.values, reason)) {
@@ -64,6 +65,15 @@ StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
   }
   result.ok = true;
   return result;
+}
+
+}  // namespace
+
+StartResult LoadProgramBytes(Runtime& runtime, const std::string& name,
+                             std::vector<std::uint8_t> file) {
+  runtime.image.mapped.Unmap();
+  runtime.image.bytes = std::move(file);
+  return LoadHeldFile(runtime, name);
 }
 
 StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
@@ -86,13 +96,12 @@ StartResult StartProgram(Runtime& runtime, const StartOptions& options) {
   // A usage error, found before the program starts.
   if (!SetRenderLogFile(options.render_log))
     return {false, 2, "--render-log: cannot write '" + options.render_log + "'"};
-  std::vector<std::uint8_t> file;
+  if (options.program_bytes) return LoadProgramBytes(runtime, options.program, *options.program_bytes);
+  // Mapped rather than read: the media stay untouched until a program uses them.
   std::string reason;
-  if (options.program_bytes)
-    file = *options.program_bytes;
-  else if (!ReadProgramFile(options.program, file, reason))
+  if (!hostfs::MapWholeInput(options.program, runtime.image.mapped, runtime.image.bytes, kMaxProgramFileBytes, reason))
     return {false, kExitDamagedImage, options.program + ": " + reason};
-  return LoadProgramBytes(runtime, options.program, std::move(file));
+  return LoadHeldFile(runtime, options.program);
 }
 
 namespace {

@@ -393,21 +393,18 @@ std::string TooLarge(std::size_t limit) {
   return "too large: more than " + std::to_string(limit) + " bytes";
 }
 
-}  // namespace
-
-bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
-                    std::string& reason) {
-  bytes.clear();
-  struct stat st {};
+// Opens a whole input under ReadWholeInput's rules, blocking; -1 with
+// `reason` when it is refused.
+int OpenWholeInput(const std::string& path, std::size_t limit, bool streams, struct stat& st, std::string& reason) {
   if (::stat(path.c_str(), &st) != 0) {
     reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
+    return -1;
   }
   // Looked at before opening, as opening some devices does something; a
   // terminal can only be told once open.
   if (const char* refused = RefusedKind(st, streams, streams && S_ISCHR(st.st_mode))) {
     reason = refused;
-    return false;
+    return -1;
   }
   // A named pipe's open waits for its writer; anything else must not wait.
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISFIFO(st.st_mode) ? 0 : O_NONBLOCK);
@@ -417,7 +414,7 @@ bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, s
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
+    return -1;
   }
   // The file may have been replaced since the look: the open one decides.
   bool ok = ::fstat(fd, &st) == 0;
@@ -432,10 +429,24 @@ bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, s
     reason = TooLarge(limit);
     ok = false;
   }
-  if (ok) {
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (!ok) {
+    ::close(fd);
+    return -1;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
+                    std::string& reason) {
+  bytes.clear();
+  struct stat st {};
+  const int fd = OpenWholeInput(path, limit, streams, st, reason);
+  if (fd < 0) return false;
+  bool ok = true;
   // A regular file goes straight into a buffer of its size, in as few reads
   // as the kernel allows; what follows catches a file that grew meanwhile.
   if (ok && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -476,6 +487,18 @@ bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, s
   ::close(fd);
   if (!ok) bytes.clear();
   return ok;
+}
+
+bool MapWholeInput(const std::string& path, MappedFile& mapped, std::vector<std::uint8_t>& bytes, std::size_t limit,
+                   std::string& reason) {
+  mapped.Unmap();
+  bytes.clear();
+  struct stat st {};
+  const int fd = OpenWholeInput(path, limit, false, st, reason);
+  if (fd < 0) return false;
+  const bool done = st.st_size > 0 && mapped.Map(fd, static_cast<std::size_t>(st.st_size));
+  ::close(fd);
+  return done || ReadWholeInput(path, bytes, limit, false, reason);
 }
 
 bool PrepareWake() {

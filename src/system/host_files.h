@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/mapped_file.h"
+
 namespace arbor::hostfs {
 
 struct FileInfo {
@@ -103,6 +105,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // of more than `limit` bytes is refused with `reason` saying so.
 bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit, bool streams,
                     std::string& reason);
+// The same for a regular file only, mapped into `mapped` where it can be;
+// a file of no size (as those of /proc are) or one that cannot be mapped is
+// read into `bytes` instead.
+bool MapWholeInput(const std::string& path, MappedFile& mapped, std::vector<std::uint8_t>& bytes, std::size_t limit,
+                   std::string& reason);
 
 // Standard input, read so that a request to end (a signal) also ends a wait
 // for input that never comes. PrepareWake sets up the wake-up before any

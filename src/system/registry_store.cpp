@@ -100,7 +100,8 @@ void RegistryStore::SetPath(std::string path) {
 }
 
 void RegistryStore::Close() {
-  sqlite3_close_v2(db_);
+  // Never opened: SQLite is not even loaded.
+  if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
   writable_ = false;
 }

@@ -93,5 +93,27 @@ TEST(ArborModules, VersionSaysWhichLibrariesAreMissing) {
   EXPECT_EQ(r.err, "");
 }
 
+// The libraries that only some programs need are opened when one does: a
+// program that needs none of them never maps them; the registry opens SQLite.
+TEST(ArborModules, LibrariesOnlySomeProgramsNeedOpenOnFirstUse) {
+  test::TempDir dir;
+  const std::string plain = dir.Path() + "/plain.arb";
+  std::ofstream(plain) << "function main\n  do\n    ExitCode\n      6\n";
+  const std::string registry = dir.Path() + "/registry.arb";
+  std::ofstream(registry) << "function main\n  do\n    RegKey\n      \"Software\\\\Arbor Tests\"\n"
+                             "    RegValue\n      \"N\"\n    RegNumber\n      5\n    ExitCode\n      RegNumber\n";
+  const std::vector<std::string> lazy = {"libsqlite3", "libsndfile", "libmpg123", "libjpeg", "libpng", "libffi"};
+  const std::vector<std::string> env = {"LD_DEBUG=files", "XDG_DATA_HOME=" + dir.Path()};
+
+  test::RunResult r = RunArbor({"run", plain, "--headless"}, env);
+  EXPECT_EQ(r.exit_code, 6) << r.err;
+  for (const std::string& library : lazy) EXPECT_EQ(r.err.find(library), std::string::npos) << library;
+
+  r = RunArbor({"run", registry, "--headless"}, env);
+  EXPECT_EQ(r.exit_code, 5) << r.err;
+  EXPECT_NE(r.err.find("libsqlite3"), std::string::npos);
+  EXPECT_EQ(r.err.find("libsndfile"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace arbor

@@ -5,6 +5,7 @@
 
 #include "system/file_runner.h"
 #include "system/host_files.h"
+#include "system/mapped_file.h"
 
 namespace arbor {
 namespace {
@@ -78,6 +79,36 @@ TEST(HostFiles, WholeFilesAreReplacedOnlyWhenComplete) {
   EXPECT_TRUE(hostfs::ReadWholeFile(box.At("x.ini"), bytes, 6));
   EXPECT_EQ(bytes, "linked");
   EXPECT_FALSE(hostfs::ReadWholeFile(box.At("x.ini"), bytes, 5));
+}
+
+// A program file is mapped, not read; one that shrinks under the running
+// player reads as zeros past its new end instead of killing it.
+TEST(HostFiles, MappedInputsSurviveTheFileShrinking) {
+  FileSandbox box;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  box.Write("big", std::string(static_cast<std::size_t>(3 * page), 'x'));
+  hostfs::MappedFile mapped;
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  ASSERT_TRUE(hostfs::MapWholeInput(box.At("big"), mapped, bytes, 1 << 20, reason)) << reason;
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(mapped.Bytes().size(), static_cast<std::size_t>(3 * page));
+  ASSERT_EQ(::truncate(box.At("big").c_str(), page), 0);
+  const volatile std::uint8_t* at = mapped.Bytes().data();
+  EXPECT_EQ(at[0], 'x');
+  EXPECT_EQ(at[2 * page + 5], 0);
+  EXPECT_EQ(at[page], 0);
+
+  // Empty files, as those of /proc show themselves, are read to their end;
+  // what cannot be read is refused as before.
+  box.Write("empty", "");
+  ASSERT_TRUE(hostfs::MapWholeInput(box.At("empty"), mapped, bytes, 1 << 20, reason)) << reason;
+  EXPECT_TRUE(mapped.empty());
+  ASSERT_TRUE(hostfs::MapWholeInput("/proc/self/status", mapped, bytes, 1 << 20, reason)) << reason;
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_FALSE(hostfs::MapWholeInput(box.At("."), mapped, bytes, 1 << 20, reason));
+  EXPECT_EQ(reason, "is a directory");
+  EXPECT_FALSE(hostfs::MapWholeInput(box.At("big"), mapped, bytes, 10, reason));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ HeadlessHost::HeadlessHost(std::uint64_t tick_limit, std::vector<ScriptedEvent> 
   // A face shown instead of the world covers the whole client area.
   controls_.SetFaceListener([this](std::uint32_t face_rgb) {
     DropPending();
-    std::fill(client_.begin(), client_.end(), face_rgb);
+    client_.clear();
+    client_fill_ = face_rgb;
   });
   // What a widget does with a key given back joins the queue at once.
   controls_.SetReportListener([this](const ControlReport& report) { QueueReport(report); });
@@ -229,12 +230,19 @@ void HeadlessHost::ResizeClient(int width, int height) {
   // A window showing its face shows it also where it grew.
   const bool face = controls_.ControlMode() && !controls_.WorldShown();
   DropPending();
-  client_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), face ? controls_.Face() : 0u);
+  client_.clear();
+  client_fill_ = face ? controls_.Face() : 0u;
 }
 
 void HeadlessHost::ClearClient() {
   DropPending();
-  std::fill(client_.begin(), client_.end(), 0u);
+  client_.clear();
+  client_fill_ = 0;
+}
+
+void HeadlessHost::MakeClient() const {
+  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  if (client_.size() != size) client_.assign(size, client_fill_);
 }
 
 namespace {
@@ -307,6 +315,7 @@ void HeadlessHost::ShowPicture(const PictureFrame& frame, std::span<const Pictur
 // rectangle each run; overlapping parts are scaled once.
 void HeadlessHost::ScalePending() const {
   if (pending_box_.width == 0) return;
+  MakeClient();
   PictureFrame frame = shown_frame_;
   frame.top_row = shown_.data();
   frame.palette = shown_palette_.data();

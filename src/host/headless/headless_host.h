@@ -103,6 +103,7 @@ class HeadlessHost : public Host {
   bool WriteScreenshot(const std::string& path, std::string& error) const;
   const std::vector<std::uint32_t>& ClientPixels() const {
     ScalePending();
+    MakeClient();
     return client_;
   }
   // The client area with the controls drawn over it, as the screenshot has it.
@@ -155,7 +156,12 @@ class HeadlessHost : public Host {
   std::string caption_, status_;
   bool status_visible_ = false;
   int width_ = 480, height_ = 320;
-  mutable std::vector<std::uint32_t> client_ = std::vector<std::uint32_t>(480 * 320, 0);  // 0x00RRGGBB, rows from the top
+  // 0x00RRGGBB, rows from the top. Made when first drawn into or read (a
+  // run that ends before it shows anything never touches it): until then,
+  // and after a resize or a clear, every pixel is `client_fill_`.
+  mutable std::vector<std::uint32_t> client_;
+  mutable std::uint32_t client_fill_ = 0;
+  void MakeClient() const;
   // The picture as last shown, at its own size (rows from the top), with
   // its palette and layout (the frame's pointers are set when it is
   // scaled), and its pixels not yet scaled into the client area: 1 in

@@ -1,0 +1,20 @@
+// Libraries opened on first use: a missing one ends the run clearly.
+#include <gtest/gtest.h>
+
+#include "host/libraries/lazy_library.h"
+
+namespace arbor {
+namespace {
+
+TEST(LazyLibrary, AMissingLibraryEndsTheRunSayingWhatNeededIt) {
+  LazyLibrary missing("libarbor-none.so.0", "this test");
+  EXPECT_EXIT(missing.Function("anything"), testing::ExitedWithCode(1),
+              "^arbor: this test needs libarbor-none.so.0, which cannot be loaded: .*libarbor-none.so.0");
+  LazyLibrary present("libc.so.6", "this test");
+  EXPECT_NE(present.Function("strlen"), nullptr);
+  EXPECT_EXIT(present.Function("arbor_no_such_function"), testing::ExitedWithCode(1),
+              "^arbor: this test needs libc.so.6, which cannot be loaded: .*arbor_no_such_function");
+}
+
+}  // namespace
+}  // namespace arbor
