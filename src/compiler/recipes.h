@@ -105,5 +105,6 @@ void RegisterExternalRecipes(RecipeBook& book);
 void RegisterSceneObjectRecipes(RecipeBook& book);
 void RegisterSceneSettingRecipes(RecipeBook& book);
 void RegisterSceneMakerRecipes(RecipeBook& book);
+void RegisterSceneModelRecipes(RecipeBook& book);
 
 }  // namespace arbor

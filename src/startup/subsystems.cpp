@@ -77,6 +77,7 @@ constexpr Subsystem kSubsystems[] = {
     {"3D objects", RegisterSceneObjectRecipes, ResetScene},
     {"3D settings", RegisterSceneSettingRecipes, NoReset},
     {"3D makers", RegisterSceneMakerRecipes, NoReset},
+    {"3D models", RegisterSceneModelRecipes, NoReset},
 };
 
 void SpritesUnlessPaused() {
