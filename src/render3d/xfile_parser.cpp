@@ -20,7 +20,7 @@ namespace {
 class Parser {
  public:
   Parser(Lexer& lex, std::size_t input_size)
-      : lex_(lex), copy_budget_(16 * input_size + (std::size_t{1} << 20)) {}
+      : lex_(lex), copy_budget_(16 * input_size + (std::size_t{1} << 16)) {}
 
   DataList Parse() {
     Level(0, -1);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <string>
 
@@ -348,6 +349,15 @@ TEST_F(XFileFiles, TexturesAreFoundBesideTheModel) {
   const std::int32_t texture = At(root).stages[0].texture;
   ASSERT_GE(texture, 0);
   EXPECT_EQ(g_scene.textures[static_cast<std::size_t>(texture)].picture->Width, 3);
+  // A name with a directory of its own is taken as it is (backslashes doubled
+  // as exporters write them).
+  std::filesystem::create_directory(dir_.Path() + "/sub");
+  dir_.Write("sub/bark.bmp", bitmap);
+  const std::string other = dir_.Write(
+      "other.x", B(std::string("xof 0303txt 0032 Mesh {") + std::string(kQuad) +
+                   "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+                   "TextureFilename { \"D:\\\\SUB\\\\bark.bmp\"; } } } }"));
+  EXPECT_GE(At(LoadModelFile(WindowsName(other))).stages[0].texture, 0);
 }
 
 // Damaged input: each finishes, and what it makes is bounded by its size.
@@ -370,7 +380,7 @@ TEST_F(XFile, LyingCountsDeepNestingAndReferenceChainsStayBounded) {
     ResetScene();
     const std::size_t before = ObjectsInUse();
     ASSERT_GE(LoadModel(input, {}), 0);
-    EXPECT_LE(ObjectsInUse() - before, input.size() + 70000);
+    EXPECT_LE(ObjectsInUse() - before, 2 * input.size() + 5000);
     for (const SceneObject& o : g_scene.objects)
       if (o.mesh) {
         EXPECT_TRUE(o.mesh->IsUsable());
