@@ -14,6 +14,7 @@
 #include "render3d/scene.h"
 #include "render3d/xfile.h"
 #include "support/fixtures.h"
+#include "support/program_runner.h"
 #include "system/files.h"
 #include "system/paths.h"
 
@@ -358,6 +359,29 @@ TEST_F(XFileFiles, TexturesAreFoundBesideTheModel) {
                    "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
                    "TextureFilename { \"D:\\\\SUB\\\\bark.bmp\"; } } } }"));
   EXPECT_GE(At(LoadModelFile(WindowsName(other))).stages[0].texture, 0);
+}
+
+// The two functions of the language: each returns a new root, also current.
+TEST(XFileFunctions, ReturnTheNewRoot) {
+  test::ProgramRun run(R"(global
+  NumberVariable text = 0
+  NumberVariable file = 0
+  NumberVariable current = 0
+function main
+  do
+    NumberVariable text
+      ObjectFromXText3D
+        "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"
+    NumberVariable file
+      ObjectFromXFile3D
+        "no such model.x"
+    NumberVariable current
+      CurrentObject3D
+)");
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_GE(run.Number("text"), 3);
+  EXPECT_GT(run.Number("file"), run.Number("text"));
+  EXPECT_EQ(run.Number("current"), run.Number("file"));
 }
 
 // Damaged input: each finishes, and what it makes is bounded by its size.
