@@ -126,10 +126,6 @@ DataList ParseModel(std::span<const std::uint8_t> input);
 // For the scene: where each object's nested objects end.
 std::vector<std::size_t> SubtreeEnds(const DataList& list);
 
-}  // namespace arbor::xfile
-
-namespace arbor::xfile {
-
 // A mesh object's arrays and its material, made from a Mesh and the objects
 // nested in it.
 struct MeshMaterial {
