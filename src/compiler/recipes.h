@@ -134,5 +134,6 @@ void RegisterSceneMakerRecipes(RecipeBook& book);
 void RegisterSerialRecipes(RecipeBook& book);
 void RegisterMixerRecipes(RecipeBook& book);
 void RegisterJoystickRecipes(RecipeBook& book);
+void RegisterSceneModelRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -88,6 +88,7 @@ constexpr Subsystem kSubsystems[] = {
        g_output_gains.Reset();
      }},
     {"joysticks", RegisterJoystickRecipes, [] { g_joysticks.Reset(); }},
+    {"3D models", RegisterSceneModelRecipes, NoReset},
 };
 
 void SpritesUnlessPaused() {
