@@ -51,7 +51,7 @@ BackendAbilities FullAbilities() {
 RecordingRenderer::RecordingRenderer(RenderLog& log, BackendAbilities abilities, std::vector<int> accepted)
     : log_(log), abilities_(abilities), accepted_(std::move(accepted)) {}
 
-bool RecordingRenderer::Start(int code, int mode, BackendAbilities& abilities) {
+bool RecordingRenderer::Start(int code, int mode, bool automatic, BackendAbilities& abilities) {
   const bool ok = accepted_.empty() ? code != 3
                                     : std::find(accepted_.begin(), accepted_.end(), code) != accepted_.end();
   Log("start " + std::to_string(code) + " mode " + std::to_string(mode) + (ok ? "" : " refused"));

@@ -28,7 +28,7 @@ class RecordingRenderer : public RendererOps {
   // `accepted` lists the codes it starts for (none: every code but 3).
   RecordingRenderer(RenderLog& log, BackendAbilities abilities, std::vector<int> accepted = {});
 
-  bool Start(int code, int mode, BackendAbilities& abilities) override;
+  bool Start(int code, int mode, bool automatic, BackendAbilities& abilities) override;
   void ShutDown() override;
   void WindowPlaced(int x, int y, int width, int height) override;
   void Present() override;

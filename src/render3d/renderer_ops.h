@@ -59,8 +59,9 @@ class RendererOps {
   virtual ~RendererOps() = default;
 
   // Not a table entry: brings the back-end up for a code and display mode,
-  // fills `abilities`; false when it cannot start.
-  virtual bool Start(int code, int mode, BackendAbilities& abilities) { return false; }
+  // fills `abilities`; false when it cannot start. `automatic`: the code is
+  // one try of the automatic order (a back-end may ask more then).
+  virtual bool Start(int code, int mode, bool automatic, BackendAbilities& abilities) { return false; }
 
   virtual void ShutDown() {}                                     // 1
   virtual void WindowPlaced(int x, int y, int width, int height) {}  // 2
