@@ -82,6 +82,9 @@ bool GlBackend::Start(int code, int mode, bool automatic, BackendAbilities& abil
   glGetIntegerv(GL_MAX_LIGHTS, &lights);
   max_lights_ = std::max<GLint>(lights, 0);
   lights_.assign(static_cast<std::size_t>(max_lights_), SentLight{});
+  max_lod_bias_ = 0;
+  if (caps_.lod_bias) glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS, &max_lod_bias_);
+  texture_parameters_.clear();
   stages_ = {};
   for (std::size_t s = 1; s < stages_.size(); ++s) stages_[s].colour_op = stages_[s].alpha_op = 1;
   active_unit_ = 0;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/gl/gl_context.h"
@@ -77,6 +78,11 @@ class GlBackend : public RendererOps {
     std::uint32_t colour_op = 4, colour_arg1 = 2, colour_arg2 = 1;
     std::uint32_t alpha_op = 4, alpha_arg1 = 2, alpha_arg2 = 1;
   };
+  // A texture's own filter and wrap parameters as last set: setting them
+  // again on a texture in use makes the renderer finish what it queued.
+  struct TextureParameters {
+    GLint mag = -1, min = -1, wrap_s = -1, wrap_t = -1;
+  };
   struct SentLight {
     bool enabled = false;
     std::uint32_t type = 1;
@@ -120,6 +126,8 @@ class GlBackend : public RendererOps {
   GLuint white_ = 0;              // for stages that combine without a texture
   SceneLayer layer_;
   std::vector<float> colour_scratch_;
+  std::unordered_map<GLuint, TextureParameters> texture_parameters_;
+  GLfloat max_lod_bias_ = 0;
 };
 
 }  // namespace arbor

@@ -142,10 +142,16 @@ void GlBackend::ApplyTextureParameters(int stage) {
   const bool mip = st.mip && st.bound_mips;
   const GLint min = mip ? (st.min_linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                         : (st.min_linear ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, st.mag_linear ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, st.wrap_s);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, st.wrap_t);
+  TextureParameters& now = texture_parameters_[st.bound];
+  auto set = [](GLint& current, GLenum name, GLint value) {
+    if (current == value) return;
+    current = value;
+    glTexParameteri(GL_TEXTURE_2D, name, value);
+  };
+  set(now.mag, GL_TEXTURE_MAG_FILTER, st.mag_linear ? GL_LINEAR : GL_NEAREST);
+  set(now.min, GL_TEXTURE_MIN_FILTER, min);
+  set(now.wrap_s, GL_TEXTURE_WRAP_S, st.wrap_s);
+  set(now.wrap_t, GL_TEXTURE_WRAP_T, st.wrap_t);
 }
 
 // The picture's RGBA image into the bound texture `name`: from the level
@@ -165,6 +171,7 @@ GLuint GlBackend::Upload(TextureRecord& texture, GLuint name, bool& with_mips) {
   glBindTexture(GL_TEXTURE_2D, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLint uploaded = 0;
+  texture_parameters_.erase(name);  // a new name, or one GL may have handed out before
   for (std::size_t i = base; i < image.levels.size(); ++i) {
     const TextureLevel& l = image.levels[i];
     if (l.width <= 0 || l.height <= 0 ||
@@ -232,6 +239,7 @@ void GlBackend::DeleteTexture(TextureRecord& texture) {
   if (!started_) return;
   for (Stage& st : stages_)
     if (st.bound == name) st.bound = 0;
+  texture_parameters_.erase(name);
   glDeleteTextures(1, &name);
 }
 
@@ -322,10 +330,9 @@ void GlBackend::AlphaStage(std::uint32_t op, std::uint32_t arg1, std::uint32_t a
 
 void GlBackend::LodBias(float bias, int stage) {
   if (!started_ || !profile_.lod_bias || stage < 0 || stage >= profile_.stages) return;
-  GLfloat limit = 0;
-  glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS, &limit);
   Unit(stage);
-  glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, std::clamp(std::isfinite(bias) ? bias : 0.0f, -limit, limit));
+  glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+            std::clamp(std::isfinite(bias) ? bias : 0.0f, -max_lod_bias_, max_lod_bias_));
 }
 
 void GlBackend::TextureFactor(const SceneObject& object) {
