@@ -322,6 +322,22 @@ TEST_F(GlScenes, ObjectsShowWhereTheRecordingPutsThem) {
   }
 }
 
+// Lights stay where they are in the world when the camera turns after they
+// were sent (GL keeps them as the view was then).
+TEST_F(GlScenes, LightsStayPutWhenTheCameraTurns) {
+  const std::string turn = R"(    CurrentObject3D
+      1
+    RotateY3D
+      0.5
+    PositionX3D
+      1
+)";
+  const Image turned_first = Shot("global\n  NumberVariable o = 0\n\nfunction main\n  do\n" + kScenes[0].body +
+                                  turn + kShow);
+  const Image turned_later = Shot(Program(kScenes[0].body) + turn + "    Render3D\n");
+  EXPECT_LE(DifferentPixels(turned_first, turned_later), turned_first.width * turned_first.height / 100);
+}
+
 // A program asking for any back-end sees its scene drawn by GL, the same.
 TEST_F(GlScenes, EveryCodeDrawsThroughGl) {
   for (int code : {1, 2, 4, 5, 6, 7, 8}) {
