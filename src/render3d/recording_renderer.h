@@ -32,7 +32,7 @@ class RecordingRenderer : public RendererOps {
   void ShutDown() override;
   void WindowPlaced(int x, int y, int width, int height) override;
   void Present() override;
-  void BeginFrame(const ColourF& background, const TextureRecord* picture) override;
+  void BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) override;
   void SetProjectionMatrix(const Matrix4& m) override;
   void SetView() override;
   void SetViewMatrix(const Matrix4& m) override;

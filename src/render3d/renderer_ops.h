@@ -54,6 +54,11 @@ struct DrawCall {
   const MeshData& mesh;
 };
 
+// What begin frame clears: everything (a background colour), depth and
+// stencil only (background -1), or the stencil only (-2: the colour and
+// depth of the last frame stay).
+enum class FrameClear { kAll, kDepthStencil, kStencil };
+
 class RendererOps {
  public:
   virtual ~RendererOps() = default;
@@ -68,7 +73,7 @@ class RendererOps {
   virtual void Present() {}                                      // 4
   // Clears to the colour, then draws the background picture (selected on
   // stage 0) over the whole area when there is one.
-  virtual void BeginFrame(const ColourF& background, const TextureRecord* picture) {}  // 5
+  virtual void BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) {}  // 5
   virtual void SetProjectionMatrix(const Matrix4& m) {}          // 6
   virtual void SetView() {}                                      // 7
   virtual void SetViewMatrix(const Matrix4& m) {}                // 8

@@ -338,6 +338,23 @@ TEST_F(GlScenes, LightsStayPutWhenTheCameraTurns) {
   EXPECT_LE(DifferentPixels(turned_first, turned_later), turned_first.width * turned_first.height / 100);
 }
 
+// Background -2 keeps the last frame's colours: a cube moved after such a
+// frame leaves the first picture of it in place.
+TEST_F(GlScenes, BackgroundMinusTwoKeepsTheLastFrame) {
+  const std::string cube = kCube + "    PositionX3D\n      -1\n";
+  const Image first = Shot(Program(cube));
+  const Image trail = Shot(Program(cube) + "    BackColour3D\n      -2\n    PositionX3D\n      1\n    Render3D\n");
+  int lost = 0, covered = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x)
+      if (first.At(x, y) != trail.At(x, y)) {
+        lost += trail.At(x, y) == std::array<int, 3>{0, 0, 0};
+        covered += first.At(x, y) == std::array<int, 3>{0, 0, 0};
+      }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(covered, 1000);  // the second cube is there too
+}
+
 // A program asking for any back-end sees its scene drawn by GL, the same.
 TEST_F(GlScenes, EveryCodeDrawsThroughGl) {
   for (int code : {1, 2, 4, 5, 6, 7, 8}) {

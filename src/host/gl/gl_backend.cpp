@@ -130,14 +130,19 @@ void GlBackend::Present() {
   host_.ShowSceneLayer(layer_);
 }
 
-void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* picture) {
+void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) {
   if (!started_) return;
   if (!(background == clear_colour_)) {
     clear_colour_ = background;
     glClearColor(background.r, background.g, background.b, background.a);
   }
+  // The stencil is always cleared with depth: shadows count in it per frame.
   if (picture) {
     DrawBackground(*picture);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  } else if (clear == FrameClear::kStencil) {
+    glClear(GL_STENCIL_BUFFER_BIT);
+  } else if (clear == FrameClear::kDepthStencil) {
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
