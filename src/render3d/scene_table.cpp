@@ -208,6 +208,9 @@ void ResetScene() {
   ShutDownScene();
   Scene& s = g_scene;
   s.settings = SceneSettings{};
+  // A new run asks for the automatic back-end again.
+  s.display.requested_code = 0;
+  s.display.requested_mode = 0;
   for (int g : {8, 9, 10, 11}) s.settings.sorted_groups[static_cast<std::size_t>(g)] = true;
   s.cache.Forget();
   NewObject(kKindNode);    // 0, the root

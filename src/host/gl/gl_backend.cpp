@@ -287,6 +287,9 @@ void GlBackend::ResetState() {
   glDepthRange(0, 1);
   glEnable(GL_AUTO_NORMAL);
   glDisable(GL_COLOR_MATERIAL);
+  // Colours (the material's or the vertices') stand for the diffuse colour
+  // only, so that a material's own ambient colour still counts.
+  glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
   glEnable(GL_NORMALIZE);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);

@@ -49,8 +49,10 @@ void GlBackend::DrawObject(const DrawCall& call) {
   const MeshData& mesh = call.mesh;
   // Untrusted arrays: indices in range and arrays of one size, or nothing.
   if (!mesh.IsUsable()) return;
-  glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
+  // The colour goes to the material through colour tracking, so it is given
+  // once tracking is on.
   glEnable(GL_COLOR_MATERIAL);
+  glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
   if (ScreenSpace(o)) {
     DrawScreenSpace(call);
     return;
