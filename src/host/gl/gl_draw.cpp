@@ -220,7 +220,7 @@ void GlBackend::DrawShadowVolume(const SceneObject& o) {
   const ShadowVolume& volume = o.shadow_volume;
   std::size_t needed = 0;
   for (std::uint32_t n : volume.polygon_sizes) needed += n;
-  if (needed > volume.vertices.size() || needed == 0) return;
+  if (needed > volume.vertices.size() || needed == 0 || needed > 0x7FFFFFFF) return;
   glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_STENCIL_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
   for (int s = 0; s < (profile_.combine_stages ? profile_.stages : 1); ++s) {
     Unit(s);
@@ -231,16 +231,21 @@ void GlBackend::DrawShadowVolume(const SceneObject& o) {
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(view_.m.data());
   glMultMatrixf(o.world.m.data());
+  // One client array for the whole volume: quads (as the volumes are
+  // built) in one call, other polygons as fans.
+  const bool quads = std::all_of(volume.polygon_sizes.begin(), volume.polygon_sizes.end(),
+                                 [](std::uint32_t n) { return n == 4; });
+  glVertexPointer(3, GL_FLOAT, 12, volume.vertices.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
   auto fans = [&] {
-    std::size_t at = 0;
+    if (quads) {
+      glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(needed));
+      return;
+    }
+    GLint at = 0;
     for (std::uint32_t n : volume.polygon_sizes) {
-      glBegin(GL_TRIANGLE_FAN);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const Vec3f& p = volume.vertices[at + k];
-        glVertex3f(p.x, p.y, p.z);
-      }
-      glEnd();
-      at += n;
+      glDrawArrays(GL_TRIANGLE_FAN, at, static_cast<GLsizei>(n));
+      at += static_cast<GLint>(n);
     }
   };
   if (stencil_on_) {
@@ -257,6 +262,7 @@ void GlBackend::DrawShadowVolume(const SceneObject& o) {
     glColor4f(0.5f, 0.5f, 0.5f, 0.667f);
     fans();
   }
+  glDisableClientState(GL_VERTEX_ARRAY);
   glPopAttrib();
 }
 
