@@ -98,8 +98,8 @@ class GlBackend : public RendererOps {
   GLuint Upload(TextureRecord& texture, GLuint name, bool& with_mips);
   GLuint WhiteTexture();
   void PlaceLight(int index);
-  void DrawImmediate(const DrawCall& call, const Matrix4& model_view);
-  void DrawArrays(const DrawCall& call, const Matrix4& model_view);
+  void DrawImmediate(const DrawCall& call);
+  void DrawArrays(const DrawCall& call);
   void DrawScreenSpace(const DrawCall& call);
   void DrawBackground(const TextureRecord& picture);
   void FullWindowStrip();

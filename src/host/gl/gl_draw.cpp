@@ -63,14 +63,14 @@ void GlBackend::DrawObject(const DrawCall& call) {
   glMultMatrixf(o.world.m.data());
   // Arrays with a point at infinity or NaN go face by face, skipping those.
   if (profile_.client_arrays && AllFinite(mesh.positions))
-    DrawArrays(call, o.world);
+    DrawArrays(call);
   else
-    DrawImmediate(call, o.world);
+    DrawImmediate(call);
   // Vertex colours leave the current colour undefined.
   if (!mesh.colours.empty()) glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
 }
 
-void GlBackend::DrawImmediate(const DrawCall& call, const Matrix4&) {
+void GlBackend::DrawImmediate(const DrawCall& call) {
   const MeshData& mesh = call.mesh;
   const bool colours = !mesh.colours.empty();
   const bool normals = mesh.normals.size() == mesh.positions.size();
@@ -100,7 +100,7 @@ void GlBackend::DrawImmediate(const DrawCall& call, const Matrix4&) {
   glEnd();
 }
 
-void GlBackend::DrawArrays(const DrawCall& call, const Matrix4&) {
+void GlBackend::DrawArrays(const DrawCall& call) {
   const MeshData& mesh = call.mesh;
   const SceneObject& o = call.object;
   glVertexPointer(3, GL_FLOAT, 12, mesh.positions.data());
