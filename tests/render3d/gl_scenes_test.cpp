@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -364,20 +365,42 @@ TEST_F(GlScenes, EveryCodeDrawsThroughGl) {
   }
 }
 
-// Without a usable GL the back-end does not start: one line says so, and
-// the program runs on without 3D (the area shows the world under it).
+// Without a usable GL, or without the module that brings it, the back-end
+// does not start: one line says so, and the program runs on without 3D (the
+// area shows the world under it).
 TEST_F(GlScenes, NoGlLeavesThe3DOutAndTheProgramRunsOn) {
   const std::string source = Program(kScenes[0].body) + R"(    ConsoleMode
       True
     ConsoleWrite
       "still here\n"
 )";
-  const Image shown = Shot(source, {"ARBOR_NO_GL=1"});
-  EXPECT_EQ(last_.out, "still here\n");
-  EXPECT_NE(last_.err.find("arbor: no 3D: ARBOR_NO_GL is set"), std::string::npos) << last_.err;
   const Image with_gl = Shot(source);
-  const int area_x = 100, area_y = shown.height - 100;
-  EXPECT_NE(shown.At(area_x, area_y), with_gl.At(area_x, area_y));
+  // Modules from a directory that has all but the GL one.
+  const std::string modules = dir_.Path() + "/modules";
+  std::filesystem::create_directory(modules);
+  const std::filesystem::path built = std::filesystem::path(ARBOR_TEST_BINARY).parent_path();
+  std::filesystem::create_symlink(built / "arbor-print.so", modules + "/arbor-print.so");
+  struct Case {
+    const char* environment;
+    const char* says;
+  } cases[] = {
+      {"ARBOR_NO_GL=1", "arbor: no 3D: ARBOR_NO_GL is set"},
+      {"ARBOR_NO_GL=0", nullptr},
+      {nullptr, "arbor: no 3D: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment ? c.environment : "no GL module");
+    const Image shown = Shot(source, {c.environment ? c.environment : "ARBOR_MODULES=" + modules});
+    EXPECT_EQ(last_.out, "still here\n");
+    const int area_x = 100, area_y = shown.height - 100;
+    if (!c.says) {
+      EXPECT_EQ(last_.err, "");
+      EXPECT_EQ(shown.At(area_x, area_y), with_gl.At(area_x, area_y));
+      continue;
+    }
+    EXPECT_NE(last_.err.find(c.says), std::string::npos) << last_.err;
+    EXPECT_NE(shown.At(area_x, area_y), with_gl.At(area_x, area_y));
+  }
 }
 
 }  // namespace
