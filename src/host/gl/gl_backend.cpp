@@ -85,6 +85,7 @@ bool GlBackend::Start(int code, int mode, bool automatic, BackendAbilities& abil
   max_lod_bias_ = 0;
   if (caps_.lod_bias) glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS, &max_lod_bias_);
   texture_parameters_.clear();
+  factor_sent_ = false;
   stages_ = {};
   for (std::size_t s = 1; s < stages_.size(); ++s) stages_[s].colour_op = stages_[s].alpha_op = 1;
   active_unit_ = 0;

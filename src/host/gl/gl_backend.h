@@ -128,6 +128,8 @@ class GlBackend : public RendererOps {
   std::vector<float> colour_scratch_;
   std::unordered_map<GLuint, TextureParameters> texture_parameters_;
   GLfloat max_lod_bias_ = 0;
+  bool factor_sent_ = false;
+  ColourNumber factor_ = 0;
 };
 
 }  // namespace arbor

@@ -123,16 +123,17 @@ void GlBackend::DrawArrays(const DrawCall& call) {
     glColorPointer(4, GL_FLOAT, 16, colour_scratch_.data());
     glEnableClientState(GL_COLOR_ARRAY);
   }
+  // Texture coordinates only for the units that sample (the others had
+  // theirs turned off after the last draw).
   const int units = profile_.combine_stages ? profile_.stages : 1;
+  std::uint32_t with_coords = 0;
   for (int s = 0; s < units; ++s) {
-    if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
     const auto* tc = CoordsFor(mesh, s);
-    if (tc && TextureUnitOn(s)) {
-      glTexCoordPointer(2, GL_FLOAT, 8, tc->data());
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    } else {
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
+    if (!tc || !TextureUnitOn(s)) continue;
+    if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+    glTexCoordPointer(2, GL_FLOAT, 8, tc->data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    with_coords |= 1u << s;
   }
   const auto* indices = reinterpret_cast<const std::uint32_t*>(mesh.faces.data());
   const std::size_t total = mesh.faces.size() * 3;
@@ -141,13 +142,15 @@ void GlBackend::DrawArrays(const DrawCall& call) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices + start);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
+  if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+  if (colours) glDisableClientState(GL_COLOR_ARRAY);
   for (int s = 0; s < units; ++s) {
+    if (!(with_coords & (1u << s))) continue;
     if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
-  if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(active_unit_));
+  if (profile_.combine_stages && with_coords)
+    context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(active_unit_));
 }
 
 // The screen-space kinds: the mesh (a unit square) scaled by the object's

@@ -338,6 +338,10 @@ void GlBackend::LodBias(float bias, int stage) {
 void GlBackend::TextureFactor(const SceneObject& object) {
   if (!started_ || !profile_.texture_factor) return;
   const ColourNumber c = object.texture_factor;
+  // Sent with every object: only a change reaches GL.
+  if (factor_sent_ && c == factor_) return;
+  factor_sent_ = true;
+  factor_ = c;
   const GLfloat v[4] = {static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((c >> 16) & 0xFF) / 255.0f,
                         static_cast<float>(255 - ((c >> 24) & 0xFF)) / 255.0f};
