@@ -178,7 +178,10 @@ constexpr const char* kRunHelp =
     "  --tick-ms N          the tick timer's period in milliseconds (default 60)\n"
     "  --memory-limit MIB   end with the out-of-memory message (exit code 253)\n"
     "                       when the program needs more than MIB mebibytes\n"
-    "  -h, --help           show this help\n";
+    "  -h, --help           show this help\n"
+    "The 3D scene is drawn by OpenGL through EGL (Mesa), without a display of its\n"
+    "own; ARBOR_NO_GL=1 in the environment leaves 3D out, as on a machine without\n"
+    "a usable OpenGL (the program runs on).\n";
 
 // Found out now rather than after the whole run.
 std::string OutputFileProblem(const std::string& path) {

@@ -16,7 +16,7 @@ namespace {
 
 class NullBackend : public arbor::RendererOps {
  public:
-  bool Start(int, int, arbor::BackendAbilities& a) override {
+  bool Start(int, int, bool, arbor::BackendAbilities& a) override {
     a.linear_magnification = a.linear_minification = a.mip_maps = true;
     a.texture_stages = 8;
     return true;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   g_scene.display.requested_code = 1;
   g_scene.display.running = true;
   g_scene.display.backend = MakeNull(1);
-  g_scene.display.backend->Start(1, 0, g_scene.display.abilities);
+  g_scene.display.backend->Start(1, 0, false, g_scene.display.abilities);
   const MeshData cube = MakeCube(true, true);
   std::vector<Picture> pictures(4);
   for (auto& p : pictures) p = NewPicture(16, 16);

@@ -26,7 +26,8 @@ bool TryStart(int code) {
   std::unique_ptr<RendererOps> backend = CreateBackend(code);
   if (!backend) return false;
   BackendAbilities abilities;
-  if (!backend->Start(code, g_scene.display.requested_mode, abilities)) return false;
+  const bool automatic = g_scene.display.requested_code == 0;
+  if (!backend->Start(code, g_scene.display.requested_mode, automatic, abilities)) return false;
   SceneDisplay& d = g_scene.display;
   d.backend = std::move(backend);
   d.abilities = abilities;
@@ -51,7 +52,7 @@ void StartDisplay() {
 
 void SetBackendFactory(BackendFactory factory) { g_factory = factory; }
 
-void StopDisplay() {
+void StopDisplay(bool keep_frame) {
   SceneDisplay& d = g_scene.display;
   if (!d.backend) {
     d.running = false;
@@ -62,7 +63,7 @@ void StopDisplay() {
     if (t.use_count > 0 && t.handle != 0) d.backend->DeleteTexture(t);
   d.backend->ShutDown();
   d.backend.reset();
-  if (Host* host = CurrentHost()) host->HideSceneLayer();
+  if (Host* host = CurrentHost(); host && !keep_frame) host->HideSceneLayer();
   d.running = false;
   d.abilities = BackendAbilities{};
   g_scene.cache.Forget();

@@ -355,7 +355,10 @@ void RenderFrameNow() {
   SendDepthWrite(true);
   SendDepthFunction(0);
   const ColourF background = ColourToFloats(set.background & 0xFFFFFF);
-  ops.BeginFrame(background, BackgroundPicture());
+  const FrameClear clear = set.background == 0xFFFFFFFFu   ? FrameClear::kDepthStencil
+                           : set.background == 0xFFFFFFFEu ? FrameClear::kStencil
+                                                           : FrameClear::kAll;
+  ops.BeginFrame(background, BackgroundPicture(), clear);
   if (set.ambient_changed || s.cache.force) {
     ops.AmbientLight(ColourToFloats(set.ambient_light & 0xFFFFFF));
     set.ambient_changed = false;

@@ -51,7 +51,7 @@ BackendAbilities FullAbilities() {
 RecordingRenderer::RecordingRenderer(RenderLog& log, BackendAbilities abilities, std::vector<int> accepted)
     : log_(log), abilities_(abilities), accepted_(std::move(accepted)) {}
 
-bool RecordingRenderer::Start(int code, int mode, BackendAbilities& abilities) {
+bool RecordingRenderer::Start(int code, int mode, bool automatic, BackendAbilities& abilities) {
   const bool ok = accepted_.empty() ? code != 3
                                     : std::find(accepted_.begin(), accepted_.end(), code) != accepted_.end();
   Log("start " + std::to_string(code) + " mode " + std::to_string(mode) + (ok ? "" : " refused"));
@@ -65,8 +65,9 @@ void RecordingRenderer::WindowPlaced(int x, int y, int w, int h) {
       std::to_string(h));
 }
 void RecordingRenderer::Present() { Log("present"); }
-void RecordingRenderer::BeginFrame(const ColourF& background, const TextureRecord* picture) {
-  Log("begin_frame " + Colour(background) + (picture ? " picture " + std::to_string(picture->handle) : ""));
+void RecordingRenderer::BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) {
+  const char* keeps = clear == FrameClear::kDepthStencil ? " keep colour" : clear == FrameClear::kStencil ? " keep colour depth" : "";
+  Log("begin_frame " + Colour(background) + (picture ? " picture " + std::to_string(picture->handle) : "") + keeps);
 }
 void RecordingRenderer::SetProjectionMatrix(const Matrix4& m) { Log("projection" + MatrixText(m)); }
 void RecordingRenderer::SetView() { Log("set_view"); }

@@ -28,11 +28,11 @@ class RecordingRenderer : public RendererOps {
   // `accepted` lists the codes it starts for (none: every code but 3).
   RecordingRenderer(RenderLog& log, BackendAbilities abilities, std::vector<int> accepted = {});
 
-  bool Start(int code, int mode, BackendAbilities& abilities) override;
+  bool Start(int code, int mode, bool automatic, BackendAbilities& abilities) override;
   void ShutDown() override;
   void WindowPlaced(int x, int y, int width, int height) override;
   void Present() override;
-  void BeginFrame(const ColourF& background, const TextureRecord* picture) override;
+  void BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) override;
   void SetProjectionMatrix(const Matrix4& m) override;
   void SetView() override;
   void SetViewMatrix(const Matrix4& m) override;

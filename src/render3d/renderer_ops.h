@@ -54,20 +54,26 @@ struct DrawCall {
   const MeshData& mesh;
 };
 
+// What begin frame clears: everything (a background colour), depth and
+// stencil only (background -1), or the stencil only (-2: the colour and
+// depth of the last frame stay).
+enum class FrameClear { kAll, kDepthStencil, kStencil };
+
 class RendererOps {
  public:
   virtual ~RendererOps() = default;
 
   // Not a table entry: brings the back-end up for a code and display mode,
-  // fills `abilities`; false when it cannot start.
-  virtual bool Start(int code, int mode, BackendAbilities& abilities) { return false; }
+  // fills `abilities`; false when it cannot start. `automatic`: the code is
+  // one try of the automatic order (a back-end may ask more then).
+  virtual bool Start(int code, int mode, bool automatic, BackendAbilities& abilities) { return false; }
 
   virtual void ShutDown() {}                                     // 1
   virtual void WindowPlaced(int x, int y, int width, int height) {}  // 2
   virtual void Present() {}                                      // 4
   // Clears to the colour, then draws the background picture (selected on
   // stage 0) over the whole area when there is one.
-  virtual void BeginFrame(const ColourF& background, const TextureRecord* picture) {}  // 5
+  virtual void BeginFrame(const ColourF& background, const TextureRecord* picture, FrameClear clear) {}  // 5
   virtual void SetProjectionMatrix(const Matrix4& m) {}          // 6
   virtual void SetView() {}                                      // 7
   virtual void SetViewMatrix(const Matrix4& m) {}                // 8

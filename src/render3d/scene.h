@@ -249,7 +249,9 @@ void SetArea3D(double x, double y, double width, double height);
 // The window was laid out again (size, zoom, full screen): the area follows.
 void PlaceSceneArea();
 void RestartDisplay();
-void StopDisplay();
+// `keep_frame`: the last frame stays shown (the program ends, and the
+// window closes with it).
+void StopDisplay(bool keep_frame = false);
 // Draws one frame when the scene is shown.
 void DrawSceneFrame();
 void RenderFrameNow();

@@ -228,7 +228,7 @@ void ResetScene() {
 
 void ShutDownScene() {
   Scene& s = g_scene;
-  StopDisplay();
+  StopDisplay(true);
   s.objects.clear();
   s.in_use.clear();
   s.free_head = -1;

@@ -19,7 +19,7 @@ endforeach()
 # before any other copy.
 file(GLOB_RECURSE modules RELATIVE "${prefix}" "${prefix}/lib*/arbor/arbor-*.so")
 list(LENGTH modules module_count)
-if(NOT module_count EQUAL 4)
+if(NOT module_count EQUAL 5)
   message(FATAL_ERROR "modules installed: ${modules}")
 endif()
 

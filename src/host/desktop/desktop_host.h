@@ -16,6 +16,7 @@
 #include "host/sdl/sdl_joysticks.h"
 #include "host/sdl/sdl_pull_stream.h"
 #include "host/modules/lazy_synth.h"
+#include "host/modules/scene_backend.h"
 
 namespace arbor {
 
@@ -66,6 +67,7 @@ class DesktopHost : public Host {
   void HideSceneLayer() override;
   bool CaptureDesktop(int x, int y, int width, int height, std::vector<std::uint8_t>& rgb) override;
   bool RenderText(const FontRequest& font, const std::string& text_utf8, TextMask& out) override;
+  std::unique_ptr<RendererOps> CreateSceneBackend(int code) override { return CreateGlSceneBackend(*this); }
   // The desktop's sound output through SDL.
   AudioSink& Audio() override { return audio_; }
   SdlAudio& SoundDevice() { return audio_; }

@@ -101,14 +101,17 @@ class HeadlessHost : public Host {
   // What the window showed when it closed goes to this PNG file.
   void SetScreenshotPath(std::string path) { screenshot_path_ = std::move(path); }
   bool WriteScreenshot(const std::string& path, std::string& error) const;
-  const std::vector<std::uint32_t>& ClientPixels() const {
-    ScalePending();
-    MakeClient();
-    return client_;
-  }
+  const std::vector<std::uint32_t>& ClientPixels() const;
   // The client area with the controls drawn over it, as the screenshot has it.
   std::vector<std::uint32_t> ScreenPixels() const;
   int PictureUpdates() const { return picture_updates_; }  // ShowPicture calls so far
+
+  // The 3D scene: OpenGL from its module. The last frame it showed lies
+  // over the picture in ClientPixels, ScreenPixels and the screenshot.
+  std::unique_ptr<RendererOps> CreateSceneBackend(int code) override;
+  void ShowSceneLayer(const SceneLayer& layer) override;
+  void HideSceneLayer() override { layer_shown_ = false; }
+  int SceneLayersShown() const { return scene_layers_shown_; }
 
   // For tests.
   const std::string& Caption() const { return caption_; }
@@ -174,6 +177,10 @@ class HeadlessHost : public Host {
   mutable PictureScaler scaler_;
   std::string screenshot_path_;
   int picture_updates_ = 0;
+  SceneLayer layer_;
+  bool layer_shown_ = false;
+  int scene_layers_shown_ = 0;
+  mutable std::vector<std::uint32_t> composed_;  // the client area with the layer over it
   int pointer_x_ = 0, pointer_y_ = 0;
   ToggleStates toggles_;
   std::string print_dir_;

@@ -5,9 +5,7 @@
 namespace arbor {
 
 std::vector<std::uint32_t> HeadlessHost::ScreenPixels() const {
-  ScalePending();
-  MakeClient();
-  std::vector<std::uint32_t> pixels = client_;
+  std::vector<std::uint32_t> pixels = ClientPixels();
   controls_.Paint(pixels, width_, height_);
   return pixels;
 }

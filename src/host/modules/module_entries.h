@@ -34,6 +34,8 @@ using ArborTextVersion = std::string();  // "cairo 1.16.0, Pango 1.50.12"
 using ArborPrintPage = bool(const arbor::PrintRequest& request, const std::string& path);
 using ArborPrintPng = bool(const std::vector<std::uint32_t>& pixels, int width, int height, const std::string& path,
                            std::string& error);
+// arbor-gl.so: EGL and OpenGL; the back-end shows its frames through `host`.
+using ArborGlCreate = arbor::RendererOps*(arbor::Host& host);
 // arbor-desktop.so: GTK and SDL.
 using ArborDesktopAvailable = bool();
 using ArborDesktopCreate = arbor::Host*(const arbor::DesktopSettings& settings);

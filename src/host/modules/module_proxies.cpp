@@ -1,4 +1,4 @@
-// The player's side of text drawing, printing and screenshots: each call goes to its
+// The player's side of text drawing, printing, screenshots and 3D: each call goes to its
 // module, loaded on first use; without it, nothing is drawn or printed.
 #include "host/fonts/font_families.h"
 #include "host/fonts/text_render.h"
@@ -6,6 +6,8 @@
 #include "host/modules/module_entries.h"
 #include "host/modules/module_loader.h"
 #include "host/modules/module_versions.h"
+#include "host/modules/scene_backend.h"
+#include "render3d/renderer_ops.h"
 
 namespace arbor {
 
@@ -36,6 +38,11 @@ bool WriteScreenPng(const std::vector<std::uint32_t>& pixels, int width, int hei
     return false;
   }
   return png(pixels, width, height, path, error);
+}
+
+std::unique_ptr<RendererOps> CreateGlSceneBackend(Host& host) {
+  static auto* create = ModuleFunction<ArborGlCreate>("gl", "arbor_gl_create", "3D");
+  return std::unique_ptr<RendererOps>(create ? create(host) : nullptr);
 }
 
 std::string ModuleLibraryVersions() {

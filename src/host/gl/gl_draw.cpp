@@ -1,0 +1,292 @@
+// Drawing: objects in immediate mode (code 1) or from client arrays, the
+// screen-space kinds, the background picture, shadow volumes and the
+// darkening of what they cover.
+#include <algorithm>
+#include <cmath>
+
+#include "host/gl/gl_backend.h"
+
+namespace arbor {
+namespace {
+
+// At most this many indices go to one glDrawElements.
+constexpr std::size_t kIndicesPerCall = std::size_t{1} << 24;
+
+ColourF Unpacked(std::uint32_t argb) {
+  return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+}
+
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool AllFinite(const std::vector<Vec3f>& positions) {
+  for (const Vec3f& p : positions)
+    if (!Finite(p)) return false;
+  return true;
+}
+
+bool FiniteMatrix(const Matrix4& m) {
+  for (float v : m.m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+bool ScreenSpace(const SceneObject& o) { return o.kind == kKindScreenPicture || o.kind == kKindScreenPictureAdd; }
+
+}  // namespace
+
+const std::vector<Vec2f>* GlBackend::CoordsFor(const MeshData& mesh, int stage) const {
+  const std::size_t n = mesh.positions.size();
+  const auto& own = mesh.tex_coords[static_cast<std::size_t>(stage)];
+  if (own.size() == n) return &own;
+  // A stage without coordinates of its own takes stage 0's.
+  return mesh.tex_coords[0].size() == n ? &mesh.tex_coords[0] : nullptr;
+}
+
+void GlBackend::DrawObject(const DrawCall& call) {
+  if (!started_) return;
+  const SceneObject& o = call.object;
+  const MeshData& mesh = call.mesh;
+  // Untrusted arrays: indices in range and arrays of one size, or nothing.
+  if (!mesh.IsUsable()) return;
+  // The colour goes to the material through colour tracking, so it is given
+  // once tracking is on.
+  glEnable(GL_COLOR_MATERIAL);
+  glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
+  if (ScreenSpace(o)) {
+    DrawScreenSpace(call);
+    return;
+  }
+  if (!FiniteMatrix(o.world)) return;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(view_.m.data());
+  glMultMatrixf(o.world.m.data());
+  // Arrays with a point at infinity or NaN go face by face, skipping those.
+  if (profile_.client_arrays && AllFinite(mesh.positions))
+    DrawArrays(call);
+  else
+    DrawImmediate(call);
+  // Vertex colours leave the current colour undefined.
+  if (!mesh.colours.empty()) glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
+}
+
+void GlBackend::DrawImmediate(const DrawCall& call) {
+  const MeshData& mesh = call.mesh;
+  const bool colours = !mesh.colours.empty();
+  const bool normals = mesh.normals.size() == mesh.positions.size();
+  std::array<const std::vector<Vec2f>*, kTextureStages> coords{};
+  const int units = profile_.combine_stages ? profile_.stages : 1;
+  for (int s = 0; s < units; ++s) coords[static_cast<std::size_t>(s)] = CoordsFor(mesh, s);
+  glBegin(GL_TRIANGLES);
+  for (const Face& f : mesh.faces) {
+    const std::uint32_t corners[3] = {f.a, f.b, f.c};
+    if (!Finite(mesh.positions[f.a]) || !Finite(mesh.positions[f.b]) || !Finite(mesh.positions[f.c])) continue;
+    for (std::uint32_t v : corners) {
+      if (colours) {
+        const ColourF c = Unpacked(mesh.colours[v]);
+        glColor4f(c.r, c.g, c.b, c.a);
+      }
+      for (int s = 0; s < units; ++s)
+        if (const auto* tc = coords[static_cast<std::size_t>(s)]) {
+          if (profile_.combine_stages)
+            context_.Ext().MultiTexCoord2f(GL_TEXTURE0 + static_cast<GLenum>(s), (*tc)[v].x, (*tc)[v].y);
+          else
+            glTexCoord2f((*tc)[v].x, (*tc)[v].y);
+        }
+      if (normals) glNormal3f(mesh.normals[v].x, mesh.normals[v].y, mesh.normals[v].z);
+      glVertex3f(mesh.positions[v].x, mesh.positions[v].y, mesh.positions[v].z);
+    }
+  }
+  glEnd();
+}
+
+void GlBackend::DrawArrays(const DrawCall& call) {
+  const MeshData& mesh = call.mesh;
+  const SceneObject& o = call.object;
+  glVertexPointer(3, GL_FLOAT, 12, mesh.positions.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
+  const bool normals = mesh.normals.size() == mesh.positions.size();
+  if (normals) {
+    glNormalPointer(GL_FLOAT, 12, mesh.normals.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+  }
+  const bool colours = !mesh.colours.empty() && o.material_mode == 0;
+  if (colours) {
+    colour_scratch_.resize(mesh.colours.size() * 4);
+    for (std::size_t i = 0; i < mesh.colours.size(); ++i) {
+      const ColourF c = Unpacked(mesh.colours[i]);
+      colour_scratch_[i * 4] = c.r;
+      colour_scratch_[i * 4 + 1] = c.g;
+      colour_scratch_[i * 4 + 2] = c.b;
+      colour_scratch_[i * 4 + 3] = c.a;
+    }
+    glColorPointer(4, GL_FLOAT, 16, colour_scratch_.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  // Texture coordinates only for the units that sample (the others had
+  // theirs turned off after the last draw).
+  const int units = profile_.combine_stages ? profile_.stages : 1;
+  std::uint32_t with_coords = 0;
+  for (int s = 0; s < units; ++s) {
+    const auto* tc = CoordsFor(mesh, s);
+    if (!tc || !TextureUnitOn(s)) continue;
+    if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+    glTexCoordPointer(2, GL_FLOAT, 8, tc->data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    with_coords |= 1u << s;
+  }
+  const auto* indices = reinterpret_cast<const std::uint32_t*>(mesh.faces.data());
+  const std::size_t total = mesh.faces.size() * 3;
+  for (std::size_t start = 0; start < total; start += kIndicesPerCall) {
+    const std::size_t count = std::min(kIndicesPerCall, total - start);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices + start);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+  if (colours) glDisableClientState(GL_COLOR_ARRAY);
+  for (int s = 0; s < units; ++s) {
+    if (!(with_coords & (1u << s))) continue;
+    if (profile_.combine_stages) context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  if (profile_.combine_stages && with_coords)
+    context_.Ext().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(active_unit_));
+}
+
+// The screen-space kinds: the mesh (a unit square) scaled by the object's
+// scale and moved to its X and Y position, in units of the window (1 is
+// its width or height, 0 its centre, Y up), just inside the near plane.
+void GlBackend::DrawScreenSpace(const DrawCall& call) {
+  const SceneObject& o = call.object;
+  const MeshData& mesh = call.mesh;
+  const double sx = o.scale_x * 2, sy = o.scale_y * 2, px = o.position_x * 2, py = o.position_y * 2;
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(px) || !std::isfinite(py)) return;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLboolean lit = glIsEnabled(GL_LIGHTING);
+  if (!o.lit) glDisable(GL_LIGHTING);
+  const std::vector<Vec2f>* tc = CoordsFor(mesh, 0);
+  glBegin(GL_TRIANGLES);
+  for (const Face& f : mesh.faces)
+    for (std::uint32_t v : {f.a, f.b, f.c}) {
+      const Vec3f& p = mesh.positions[v];
+      if (tc) glTexCoord2f((*tc)[v].x, (*tc)[v].y);
+      glNormal3f(0, 0, -1);
+      glVertex3f(static_cast<float>(px + p.x * sx), static_cast<float>(py + p.y * sy), -0.999f);
+    }
+  glEnd();
+  if (lit) glEnable(GL_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void GlBackend::FullWindowStrip() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glBegin(GL_TRIANGLE_STRIP);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, 1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, -1);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// The picture was selected on stage 0 with its fixed settings.
+void GlBackend::DrawBackground(const TextureRecord&) {
+  glColor4f(1, 1, 1, 1);
+  FullWindowStrip();
+  glColor4f(diffuse_.r, diffuse_.g, diffuse_.b, diffuse_.a);
+}
+
+// With a stencil buffer the volume counts: its faces towards the eye add
+// one where they are in front of the scene, those away take one, so what
+// lies inside keeps a count that is not 0 (the quads face out of the
+// volume). Without one it is drawn as a translucent grey.
+void GlBackend::DrawShadowVolume(const SceneObject& o) {
+  if (!started_ || !profile_.shadow_volumes || !FiniteMatrix(o.world)) return;
+  const ShadowVolume& volume = o.shadow_volume;
+  std::size_t needed = 0;
+  for (std::uint32_t n : volume.polygon_sizes) needed += n;
+  if (needed > volume.vertices.size() || needed == 0 || needed > 0x7FFFFFFF) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_STENCIL_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+  for (int s = 0; s < (profile_.combine_stages ? profile_.stages : 1); ++s) {
+    Unit(s);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDisable(GL_LIGHTING);
+  glEnable(GL_COLOR_MATERIAL);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(view_.m.data());
+  glMultMatrixf(o.world.m.data());
+  // One client array for the whole volume: quads (as the volumes are
+  // built) in one call, other polygons as fans.
+  const bool quads = std::all_of(volume.polygon_sizes.begin(), volume.polygon_sizes.end(),
+                                 [](std::uint32_t n) { return n == 4; });
+  glVertexPointer(3, GL_FLOAT, 12, volume.vertices.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
+  auto fans = [&] {
+    if (quads) {
+      glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(needed));
+      return;
+    }
+    GLint at = 0;
+    for (std::uint32_t n : volume.polygon_sizes) {
+      glDrawArrays(GL_TRIANGLE_FAN, at, static_cast<GLsizei>(n));
+      at += static_cast<GLint>(n);
+    }
+  };
+  if (stencil_on_) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+    fans();
+    glCullFace(GL_FRONT);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+    fans();
+  } else {
+    glColor4f(0.5f, 0.5f, 0.5f, 0.667f);
+    fans();
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glPopAttrib();
+}
+
+// Halves what lies under the shadowed pixels, so textures stay visible.
+void GlBackend::DarkenShadowedArea() {
+  if (!started_ || !profile_.darken) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+  for (int s = 0; s < (profile_.combine_stages ? profile_.stages : 1); ++s) {
+    Unit(s);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+  FullWindowStrip();
+  glPopAttrib();
+}
+
+}  // namespace arbor
