@@ -147,7 +147,7 @@ Seen* g_seen = nullptr;
 
 class SolidBackend : public RendererOps {
  public:
-  bool Start(int, int, BackendAbilities&) override {
+  bool Start(int, int, bool, BackendAbilities&) override {
     ++g_seen->starts;
     return true;
   }
