@@ -183,7 +183,7 @@ TEST(ArborSource, AnEmptySourceIsAnEmptyProgramEverywhere) {
 // The examples a newcomer starts from: nothing in them is left out, and they
 // run.
 TEST(ArborExamples, CheckCleanAndRun) {
-  for (const char* name : {"hello", "drawing", "sprites", "sounds", "music"}) {
+  for (const char* name : {"hello", "drawing", "sprites", "sounds", "music", "scene3d/scene3d"}) {
     const std::string source = std::string(ARBOR_SOURCE_DIR) + "/examples/" + name + ".arb";
     test::RunResult checked = RunArbor({"check", source});
     EXPECT_EQ(checked.exit_code, 0) << name << ": " << checked.err;
