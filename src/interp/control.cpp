@@ -31,6 +31,26 @@ inline bool Compare(RunItem* p) {
   return Passes(T, a, b);
 }
 
+// The same for a comparison of two plain leaves, the head (the loop or
+// the branch) holding their largest local offset.
+template <Test T>
+[[gnu::noinline]] bool GeneralCompare(RunItem* p) {
+  return Compare<T>(p);
+}
+
+template <bool Lists, Test T>
+inline bool PlainCompare(RunItem* p) {
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (p[-1].extra > count) [[unlikely]]
+    return GeneralCompare<T>(p);
+  const LeafBases b(numbers, count);
+  const double x = Lists ? PlainLeaf(p[1], b) : PlainVariable(p[1], b);
+  const double y = Lists ? PlainLeaf(p[2], b) : PlainVariable(p[2], b);
+  RunPointer = p + 3;
+  return Passes(T, x, y);
+}
+
 // Items: the command, the condition, the then-sequence, the else-sequence.
 template <bool (*Holds)(RunItem*)>
 inline void Branch() {
@@ -72,6 +92,16 @@ void WhileCompare() {
   LoopWhile<Compare<T>>();
 }
 
+template <bool Lists, Test T>
+void PlainIfCompare() {
+  Branch<PlainCompare<Lists, T>>();
+}
+
+template <bool Lists, Test T>
+void PlainWhileCompare() {
+  LoopWhile<PlainCompare<Lists, T>>();
+}
+
 }  // namespace
 
 void IfElse() { Branch<PlainCondition>(); }
@@ -91,6 +121,26 @@ CommandFunction FusedIfElse(int test) {
       IfCompare<Test::LessOrEqual>, IfCompare<Test::Greater>,  IfCompare<Test::Less>,
   };
   return kBranches[test];
+}
+
+template <template <bool, Test> class F>
+struct ByTest {
+  static constexpr CommandFunction kFunctions[2][kTestCount] = {
+      {F<false, Test::Equal>::f, F<false, Test::NotEqual>::f, F<false, Test::GreaterOrEqual>::f,
+       F<false, Test::LessOrEqual>::f, F<false, Test::Greater>::f, F<false, Test::Less>::f},
+      {F<true, Test::Equal>::f, F<true, Test::NotEqual>::f, F<true, Test::GreaterOrEqual>::f,
+       F<true, Test::LessOrEqual>::f, F<true, Test::Greater>::f, F<true, Test::Less>::f},
+  };
+};
+template <bool L, Test T> struct PlainWhileOf { static constexpr CommandFunction f = PlainWhileCompare<L, T>; };
+template <bool L, Test T> struct PlainIfOf { static constexpr CommandFunction f = PlainIfCompare<L, T>; };
+
+CommandFunction PlainWhile(int test, int plain) {
+  return ByTest<PlainWhileOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
+}
+
+CommandFunction PlainIfElse(int test, int plain) {
+  return ByTest<PlainIfOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
 }
 
 // Items: the command, the count, the body.

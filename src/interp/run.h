@@ -63,6 +63,10 @@ struct RunItem {
   std::int32_t param1 = 0;
   std::int32_t param2 = -1;
   std::int32_t ItemsBelow = 0;
+  // Filled by the fusing pass (in what would be padding): for a plain number
+  // leaf its leaf code (see leaf_operands.h), for the head of a fused item
+  // that reads only plain leaves the largest local offset it touches.
+  std::int32_t extra = 0;
 };
 
 // BreakFlags bits.

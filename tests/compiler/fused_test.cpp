@@ -284,6 +284,76 @@ function main
     NumberVariable b
       NumberVariable w
 )"},
+    {"plain leaves: constants, globals, locals in frames, stepping list elements", R"(
+function main
+  NumberVariable k = 0
+  NumberVariable m = 2.5
+  do
+    ListStep v
+      1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable v
+          40
+      LoopBody
+        NumberVariable v
+          Add
+            NumberVariable v
+            Multiply
+              NumberVariable m
+              NumberVariable k
+        NumberVariable k
+          Add
+            NumberVariable k
+            1
+        IfElse
+          IfCondition
+            NumGreater
+              NumberVariable k
+              100
+          ThenBranch
+            LeaveLoop
+    NumberVariable r1
+      Function deep
+        NumberVariable d
+          NumberVariable k
+    NumberVariable r2
+      Subtract
+        NumberVariable v
+        NumberVariable m
+    ListIndex v
+      Add
+        NumberVariable k
+        0.5
+    NumberVariable r3
+      NumberVariable v
+    NumberVariable v
+      NumberVariable v
+    NumberVariable r4
+      Multiply
+        NumberVariable v
+        NumberVariable b
+
+function deep
+  NumberVariable d = 0
+  NumberVariable e = 3
+  FunctionResult
+    NumberVariable r = 0
+  do
+    NumberVariable e
+      Multiply
+        Add
+          NumberVariable d
+          NumberVariable e
+        Subtract
+          NumberVariable d
+          0.25
+    NumberVariable r
+      Add
+        NumberVariable e
+        NumberVariable a
+)"},
     {"number calls, recursion and frames", R"(
 function main
   do
