@@ -151,6 +151,8 @@ void FuseItems() {
       const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, i, scan));
       item.function = FusedTree(shape, plain);
       if (plain != kNotPlain) item.extra = scan.local;
+    } else if (i + 1 < ItemCount() && HandleCopyFunction(item, ItemAt(i + 1))) {
+      item.function = HandleCopyFunction(item, ItemAt(i + 1));
     } else if (IsNumberCall(i, NumberExpressionEnd)) {
       item.function = NumberCallFunction();
     } else if (Is(item, WhileLoop) || Is(item, IfElse)) {
