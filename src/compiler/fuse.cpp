@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "compiler/compiler.h"
 #include "compiler/run_buffer.h"
 #include "interp/control.h"
 #include "interp/fused.h"
@@ -119,6 +120,7 @@ void FuseItems() {
   const RunFunction local_write = numbers.write[static_cast<int>(VariableForm::Local)];
   const RunFunction list_write = numbers.write[static_cast<int>(VariableForm::GlobalList)];
   g_item_words = reinterpret_cast<const double*>(g_run_buffer.items.data());
+  if (g_compiler.values) g_compiler.values->item_words = g_item_words;
   static_assert(sizeof(RunItem) == 3 * sizeof(double) && offsetof(RunItem, param1) == sizeof(double));
   if (g_fuse_items) MarkPlainLeaves();
   // Heads come before the items they read, which still hold their own
@@ -135,22 +137,22 @@ void FuseItems() {
       if (is_local) scan.local = item.param1;
       const int plain = scan.Result((!is_local || item.param1 >= 1) && PlainAssignedAt(shape, i + 1, scan));
       item.function = FusedNumberWrite(is_local, shape, plain);
-      if (plain != kNotPlain) item.extra = scan.local;
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (Is(item, list_write)) {
       const int shape = TreeShapeAt(i + 1);
       const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
       item.function = FusedListElementWrite(shape, plain);
-      if (plain != kNotPlain) item.extra = scan.local;
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (Is(item, SetListIndexGlobal) || Is(item, SetListIndexLocal)) {
       const int shape = TreeShapeAt(i + 1);
       const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
       item.function = FusedSetListIndex(Is(item, SetListIndexLocal), shape, plain);
-      if (plain != kNotPlain) item.extra = scan.local;
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (BinaryOp(i) >= 0) {
       const int shape = TreeShapeAt(i);
       const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, i, scan));
       item.function = FusedTree(shape, plain);
-      if (plain != kNotPlain) item.extra = scan.local;
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (i + 1 < ItemCount() && HandleCopyFunction(item, ItemAt(i + 1))) {
       item.function = HandleCopyFunction(item, ItemAt(i + 1));
     } else if (IsNumberCall(i, NumberExpressionEnd)) {
@@ -162,7 +164,7 @@ void FuseItems() {
       const int plain = scan.Result(PlainLeafAt(at, scan) && PlainLeafAt(at, scan));
       if (plain != kNotPlain) {
         item.function = Is(item, WhileLoop) ? PlainWhile(test, plain) : PlainIfElse(test, plain);
-        item.extra = scan.local;
+        item.extra = HeadExtra(scan.local);
       } else {
         item.function = Is(item, WhileLoop) ? FusedWhile(test) : FusedIfElse(test);
       }

@@ -42,7 +42,7 @@ template <bool Lists, Test T>
 inline bool PlainCompare(RunItem* p) {
   ValueList<double>& numbers = g_values->numbers;
   const std::int64_t count = numbers.Count();
-  if (p[-1].extra > count) [[unlikely]]
+  if (!FrameReaches(p[-1], count)) [[unlikely]]
     return GeneralCompare<T>(p);
   const LeafBases b(numbers, count);
   const double x = Lists ? PlainLeaf(p[1], b) : PlainVariable(p[1], b);
@@ -55,11 +55,11 @@ inline bool PlainCompare(RunItem* p) {
 template <bool (*Holds)(RunItem*)>
 inline void Branch() {
   if (Holds(RunPointer)) {
-    RunNextCommand();
+    RunSequenceNext();
     SkipNext();
   } else {
     SkipNext();
-    RunNextCommand();
+    RunSequenceNext();
   }
 }
 
@@ -73,7 +73,7 @@ inline void LoopWhile() {
       SkipNext();
       return;
     }
-    RunNextCommand();
+    RunSequenceNext();
     if (BreakFlags != 0) {
       BreakFlags &= ~kBreakLoop;
       return;
@@ -150,7 +150,7 @@ void RepeatLoop() {
   LoopRefresh refresh;
   for (std::int64_t n = 0; n < rounds; ++n) {
     RunPointer = body;
-    RunNextCommand();
+    RunSequenceNext();
     if (BreakFlags != 0) {
       BreakFlags &= ~kBreakLoop;
       return;

@@ -152,7 +152,7 @@ double PlainTreeItem() {
   RunItem* p = RunPointer;
   ValueList<double>& numbers = g_values->numbers;
   const std::int64_t count = numbers.Count();
-  if (p[-1].extra > count) [[unlikely]]
+  if (!FrameReaches(p[-1], count)) [[unlikely]]
     return GeneralTree<Shape>();
   const LeafBases b(numbers, count);
   const double value = PlainTree<Lists, Shape>(p, b);
@@ -166,7 +166,7 @@ void PlainNumberWrite() {
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
   const std::int64_t count = numbers.Count();
-  if (head.extra > count) [[unlikely]]
+  if (!FrameReaches(head, count)) [[unlikely]]
     return GeneralNumberWrite<Local, Shape>();
   const std::int64_t at = Local ? count - head.param1 : head.param1;
   const LeafBases b(numbers, count);
@@ -181,7 +181,7 @@ void PlainSetListIndex() {
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
   const std::int64_t count = numbers.Count();
-  if (head.extra > count) [[unlikely]]
+  if (!FrameReaches(head, count)) [[unlikely]]
     return GeneralSetListIndex<Local, Shape>();
   ValueList<ListDescriptor>& lists = g_values->descriptors;
   const std::int64_t at = Local ? std::int64_t{lists.Count()} - head.param2 : head.param2;
@@ -222,7 +222,7 @@ void PlainListElementWrite() {
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
   const std::int64_t count = numbers.Count();
-  if (head.extra > count) [[unlikely]]
+  if (!FrameReaches(head, count)) [[unlikely]]
     return GeneralListElementWrite<Shape>();
   ValueList<ListDescriptor>& lists = g_values->descriptors;
   const bool listed = lists.Has(head.param2);

@@ -221,8 +221,8 @@ void PopValues() {
 // function's boundary.
 void RunBody(std::int32_t target, RunItem* resume) {
   if (--CallDepth >= 0 && CallHasStack()) {
-    RunPointer = &ItemAt(target) + 1;
-    ItemAt(target).function.command();
+    RunPointer = &ItemAt(target);
+    RunSequenceNext();
   }
   ++CallDepth;
   RunPointer = resume;
