@@ -219,7 +219,7 @@ void PopValues() {
 // stack is used up: deep expressions around a call use more stack than the
 // call count alone allows for) and resumes at `resume`; returning and leaving a loop end at the
 // function's boundary.
-void RunBody(std::int32_t target, RunItem* resume) {
+[[gnu::always_inline]] inline void RunBody(std::int32_t target, RunItem* resume) {
   if (--CallDepth >= 0 && CallHasStack()) {
     RunPointer = &ItemAt(target);
     RunSequenceNext();
