@@ -184,11 +184,12 @@ void PlainSetListIndex() {
   if (!FrameReaches(head, count)) [[unlikely]]
     return GeneralSetListIndex<Local, Shape>();
   ValueList<ListDescriptor>& lists = g_values->descriptors;
-  const std::int64_t at = Local ? std::int64_t{lists.Count()} - head.param2 : head.param2;
+  ListDescriptor* const list =
+      DescriptorIfAny(lists, Local ? std::int64_t{lists.Count()} - head.param2 : std::int64_t{head.param2});
   const LeafBases b(numbers, count);
   const double value = PlainAssigned<Lists, Shape>(p, b);
   RunPointer = p;
-  if (lists.Has(at)) SetIndexTo(lists[static_cast<std::size_t>(at)], value);
+  if (list) SetIndexTo(*list, value);
 }
 
 // ---- Writes to an element of a global list ----
@@ -224,15 +225,13 @@ void PlainListElementWrite() {
   const std::int64_t count = numbers.Count();
   if (!FrameReaches(head, count)) [[unlikely]]
     return GeneralListElementWrite<Shape>();
-  ValueList<ListDescriptor>& lists = g_values->descriptors;
-  const bool listed = lists.Has(head.param2);
-  const std::size_t at =
-      static_cast<std::size_t>(head.param1 + (listed ? lists[static_cast<std::size_t>(head.param2)].index : 0));
+  ListDescriptor* const list = DescriptorIfAny(g_values->descriptors, head.param2);
+  const std::size_t at = static_cast<std::size_t>(head.param1 + (list ? list->index : 0));
   const LeafBases b(numbers, count);
   const double value = PlainAssigned<Lists, Shape>(p, b);
   RunPointer = p;
   if (at < static_cast<std::size_t>(count)) numbers[at] = value;
-  if (listed) AdvanceIndex(lists[static_cast<std::size_t>(head.param2)]);
+  if (list) AdvanceIndex(*list);
 }
 
 template <int... S>

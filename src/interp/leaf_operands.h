@@ -18,12 +18,21 @@ extern const NumberFunction kReadNumberGlobal;
 extern const NumberFunction kReadNumberLocal;
 extern const NumberFunction kReadNumberGlobalList;
 
+// The descriptor at `index`, or null: lists.Has(index), comparing bytes
+// rather than counting descriptors (which divides by their size).
+[[gnu::always_inline]] inline ListDescriptor* DescriptorIfAny(ValueList<ListDescriptor>& lists, std::int64_t index) {
+  ListDescriptor* const* ends = lists.Pointers();
+  const auto bytes = static_cast<std::uint64_t>(reinterpret_cast<const char*>(ends[1]) -
+                                                reinterpret_cast<const char*>(ends[0]));
+  return index >= 0 && static_cast<std::uint64_t>(index) * sizeof(ListDescriptor) < bytes ? ends[0] + index : nullptr;
+}
+
 // A global list's element at its index (the compiler checked the element
 // range), stepping the index on.
 [[gnu::always_inline]] inline double GlobalListNumber(const RunItem& item) {
-  ValueList<ListDescriptor>& lists = g_values->descriptors;
-  if (!lists.Has(item.param2)) return g_values->numbers[static_cast<std::size_t>(item.param1)];
-  ListDescriptor& list = lists[static_cast<std::size_t>(item.param2)];
+  ListDescriptor* found = DescriptorIfAny(g_values->descriptors, item.param2);
+  if (!found) return g_values->numbers[static_cast<std::size_t>(item.param1)];
+  ListDescriptor& list = *found;
   const double value = g_values->numbers[static_cast<std::size_t>(item.param1 + list.index)];
   AdvanceIndex(list);
   return value;
