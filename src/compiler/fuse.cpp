@@ -3,9 +3,14 @@
 // shape in one call. The items below them stay as they are (the fused
 // functions read them), so skipping, sequence lengths and the program tree
 // are unaffected.
+#include <algorithm>
+#include <cstddef>
+
+#include "compiler/compiler.h"
 #include "compiler/run_buffer.h"
 #include "interp/control.h"
 #include "interp/fused.h"
+#include "interp/leaf_operands.h"
 #include "interp/variables.h"
 #include "values/boolean_functions.h"
 #include "values/number_functions.h"
@@ -50,6 +55,61 @@ int ComparisonAt(std::int32_t at) {
   return item.param1 == 1 ? NumberChainTest(item.function.boolean) : -1;
 }
 
+// Gives every plain number leaf its leaf code (see PlainLeaf).
+void MarkPlainLeaves() {
+  const KindFunctions& numbers = FunctionsOf(Kind::Number);
+  const RunFunction local = numbers.read[static_cast<int>(VariableForm::Local)];
+  const RunFunction global = numbers.read[static_cast<int>(VariableForm::Global)];
+  const RunFunction global_list = numbers.read[static_cast<int>(VariableForm::GlobalList)];
+  const auto fits = [](std::int64_t offset) { return offset > -kLeafOffsetLimit && offset < kLeafOffsetLimit; };
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    RunItem& item = ItemAt(i);
+    const std::int64_t word = std::int64_t{i} * 3 + 1;
+    if (Is(item, RunFunction(NumberConstant)) && fits(word)) {
+      item.extra = LeafCode(kLeafItems, static_cast<std::int32_t>(word));
+    } else if (Is(item, local) && item.param1 >= 1 && fits(item.param1)) {
+      item.extra = LeafCode(kLeafTop, -item.param1);
+    } else if (Is(item, global) && item.param1 >= 0 && fits(item.param1)) {
+      item.extra = LeafCode(kLeafNumbers, item.param1);
+    } else if (Is(item, global_list) && item.param1 >= 0 && fits(item.param1)) {
+      item.extra = LeafCode(kLeafNumbers, item.param1, true);
+    }
+  }
+}
+
+// Plain operands: each check moves `at` past the operand, raises `local`
+// to the largest local offset read and notes list elements in `lists`.
+struct PlainScan {
+  std::int32_t local = 0;
+  bool lists = false;
+  int Result(bool plain) const { return !plain ? kNotPlain : lists ? kPlainLists : kPlainVariables; }
+};
+
+bool PlainLeafAt(std::int32_t& at, PlainScan& scan) {
+  if (at >= ItemCount()) return false;
+  const RunItem& item = ItemAt(at++);
+  if ((item.extra & kLeafPlain) == 0) return false;
+  const std::int32_t code = item.extra;
+  if (code & kLeafList) scan.lists = true;
+  std::int32_t& local = scan.local;
+  if (((code >> kLeafBaseShift) & 3) == kLeafTop) local = std::max(local, -(code >> kLeafOffsetShift));
+  return true;
+}
+
+bool PlainOperandAt(int shape, std::int32_t& at, PlainScan& scan) {
+  if (shape == kAnyOperand) return PlainLeafAt(at, scan);
+  ++at;
+  return PlainLeafAt(at, scan) && PlainLeafAt(at, scan);
+}
+
+// The tree of `shape` (or the one operand, kNoTree) at `at`.
+bool PlainAssignedAt(int shape, std::int32_t at, PlainScan& scan) {
+  if (shape == kNoTree) return PlainLeafAt(at, scan);
+  ++at;
+  return PlainOperandAt((shape / kOperandShapes) % kOperandShapes, at, scan) &&
+         PlainOperandAt(shape % kOperandShapes, at, scan);
+}
+
 }  // namespace
 
 bool g_fuse_items = true;
@@ -58,21 +118,56 @@ void FuseItems() {
   const KindFunctions& numbers = FunctionsOf(Kind::Number);
   const RunFunction global_write = numbers.write[static_cast<int>(VariableForm::Global)];
   const RunFunction local_write = numbers.write[static_cast<int>(VariableForm::Local)];
+  const RunFunction list_write = numbers.write[static_cast<int>(VariableForm::GlobalList)];
+  g_item_words = reinterpret_cast<const double*>(g_run_buffer.items.data());
+  if (g_compiler.values) g_compiler.values->item_words = g_item_words;
+  static_assert(sizeof(RunItem) == 3 * sizeof(double) && offsetof(RunItem, param1) == sizeof(double));
+  if (g_fuse_items) MarkPlainLeaves();
   // Heads come before the items they read, which still hold their own
-  // functions when the head is looked at.
+  // functions when the head is looked at. A head's `extra` (heads are no
+  // leaves) takes the largest local offset of a plain item; the chain items
+  // below a head get theirs only after the head was looked at, so a leaf
+  // check never mistakes one for a leaf code.
   for (std::int32_t i = 0; g_fuse_items && i < ItemCount(); ++i) {
     RunItem& item = ItemAt(i);
+    PlainScan scan;
     if (Is(item, global_write) || Is(item, local_write)) {
-      item.function = FusedNumberWrite(Is(item, local_write), TreeShapeAt(i + 1));
+      const bool is_local = Is(item, local_write);
+      const int shape = TreeShapeAt(i + 1);
+      if (is_local) scan.local = item.param1;
+      const int plain = scan.Result((!is_local || item.param1 >= 1) && PlainAssignedAt(shape, i + 1, scan));
+      item.function = FusedNumberWrite(is_local, shape, plain);
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
+    } else if (Is(item, list_write)) {
+      const int shape = TreeShapeAt(i + 1);
+      const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
+      item.function = FusedListElementWrite(shape, plain);
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (Is(item, SetListIndexGlobal) || Is(item, SetListIndexLocal)) {
-      item.function = FusedSetListIndex(Is(item, SetListIndexLocal), TreeShapeAt(i + 1));
+      const int shape = TreeShapeAt(i + 1);
+      const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
+      item.function = FusedSetListIndex(Is(item, SetListIndexLocal), shape, plain);
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (BinaryOp(i) >= 0) {
-      item.function = FusedTree(TreeShapeAt(i));
+      const int shape = TreeShapeAt(i);
+      const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, i, scan));
+      item.function = FusedTree(shape, plain);
+      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
+    } else if (i + 1 < ItemCount() && HandleCopyFunction(item, ItemAt(i + 1))) {
+      item.function = HandleCopyFunction(item, ItemAt(i + 1));
     } else if (IsNumberCall(i, NumberExpressionEnd)) {
       item.function = NumberCallFunction();
     } else if (Is(item, WhileLoop) || Is(item, IfElse)) {
       const int test = ComparisonAt(i + 1);
-      if (test >= 0) item.function = Is(item, WhileLoop) ? FusedWhile(test) : FusedIfElse(test);
+      if (test < 0) continue;
+      std::int32_t at = i + 2;
+      const int plain = scan.Result(PlainLeafAt(at, scan) && PlainLeafAt(at, scan));
+      if (plain != kNotPlain) {
+        item.function = Is(item, WhileLoop) ? PlainWhile(test, plain) : PlainIfElse(test, plain);
+        item.extra = HeadExtra(scan.local);
+      } else {
+        item.function = Is(item, WhileLoop) ? FusedWhile(test) : FusedIfElse(test);
+      }
     }
   }
   g_run_buffer.number_ends.clear();

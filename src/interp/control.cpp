@@ -31,15 +31,35 @@ inline bool Compare(RunItem* p) {
   return Passes(T, a, b);
 }
 
+// The same for a comparison of two plain leaves, the head (the loop or
+// the branch) holding their largest local offset.
+template <Test T>
+[[gnu::noinline]] bool GeneralCompare(RunItem* p) {
+  return Compare<T>(p);
+}
+
+template <bool Lists, Test T>
+inline bool PlainCompare(RunItem* p) {
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (!FrameReaches(p[-1], count)) [[unlikely]]
+    return GeneralCompare<T>(p);
+  const LeafBases b(numbers, count);
+  const double x = Lists ? PlainLeaf(p[1], b) : PlainVariable(p[1], b);
+  const double y = Lists ? PlainLeaf(p[2], b) : PlainVariable(p[2], b);
+  RunPointer = p + 3;
+  return Passes(T, x, y);
+}
+
 // Items: the command, the condition, the then-sequence, the else-sequence.
 template <bool (*Holds)(RunItem*)>
 inline void Branch() {
   if (Holds(RunPointer)) {
-    RunNextCommand();
+    RunSequenceNext();
     SkipNext();
   } else {
     SkipNext();
-    RunNextCommand();
+    RunSequenceNext();
   }
 }
 
@@ -53,7 +73,7 @@ inline void LoopWhile() {
       SkipNext();
       return;
     }
-    RunNextCommand();
+    RunSequenceNext();
     if (BreakFlags != 0) {
       BreakFlags &= ~kBreakLoop;
       return;
@@ -70,6 +90,16 @@ void IfCompare() {
 template <Test T>
 void WhileCompare() {
   LoopWhile<Compare<T>>();
+}
+
+template <bool Lists, Test T>
+void PlainIfCompare() {
+  Branch<PlainCompare<Lists, T>>();
+}
+
+template <bool Lists, Test T>
+void PlainWhileCompare() {
+  LoopWhile<PlainCompare<Lists, T>>();
 }
 
 }  // namespace
@@ -93,6 +123,26 @@ CommandFunction FusedIfElse(int test) {
   return kBranches[test];
 }
 
+template <template <bool, Test> class F>
+struct ByTest {
+  static constexpr CommandFunction kFunctions[2][kTestCount] = {
+      {F<false, Test::Equal>::f, F<false, Test::NotEqual>::f, F<false, Test::GreaterOrEqual>::f,
+       F<false, Test::LessOrEqual>::f, F<false, Test::Greater>::f, F<false, Test::Less>::f},
+      {F<true, Test::Equal>::f, F<true, Test::NotEqual>::f, F<true, Test::GreaterOrEqual>::f,
+       F<true, Test::LessOrEqual>::f, F<true, Test::Greater>::f, F<true, Test::Less>::f},
+  };
+};
+template <bool L, Test T> struct PlainWhileOf { static constexpr CommandFunction f = PlainWhileCompare<L, T>; };
+template <bool L, Test T> struct PlainIfOf { static constexpr CommandFunction f = PlainIfCompare<L, T>; };
+
+CommandFunction PlainWhile(int test, int plain) {
+  return ByTest<PlainWhileOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
+}
+
+CommandFunction PlainIfElse(int test, int plain) {
+  return ByTest<PlainIfOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
+}
+
 // Items: the command, the count, the body.
 void RepeatLoop() {
   std::int64_t rounds = std::llabs(static_cast<std::int64_t>(RoundToInt32(NextNumber())));
@@ -100,7 +150,7 @@ void RepeatLoop() {
   LoopRefresh refresh;
   for (std::int64_t n = 0; n < rounds; ++n) {
     RunPointer = body;
-    RunNextCommand();
+    RunSequenceNext();
     if (BreakFlags != 0) {
       BreakFlags &= ~kBreakLoop;
       return;

@@ -89,6 +89,151 @@ template <bool Local, int Shape>
   if (found && lists.Has(at)) SetIndexTo(lists[static_cast<std::size_t>(at)], value);
 }
 
+// ---- Items whose leaves are all plain (see PlainLeaf) ----
+// The items' head holds the largest local offset they read (and write):
+// while the numbers reach that far, no operand can fail or call, so the
+// values are read straight from their bases and the count stays the same
+// throughout. Otherwise the general function runs (a call, so that the
+// plain path needs no saved registers). `Lists`: some leaf is an element
+// of a global list.
+
+template <bool Lists>
+[[gnu::always_inline]] inline double Leaf(const RunItem& item, const LeafBases& b) {
+  if constexpr (Lists) return PlainLeaf(item, b);
+  else return PlainVariable(item, b);
+}
+
+template <bool Lists, int Shape>
+[[gnu::always_inline]] inline double PlainOperand(RunItem*& p, const LeafBases& b) {
+  if constexpr (Shape == kAnyOperand) {
+    return Leaf<Lists>(*p++, b);
+  } else {
+    ++p;
+    const double x = Leaf<Lists>(*p++, b);
+    const double y = Leaf<Lists>(*p++, b);
+    return Apply<Shape - kBinaryOperand>(x, y);
+  }
+}
+
+template <bool Lists, int Shape>
+[[gnu::always_inline]] inline double PlainTree(RunItem*& p, const LeafBases& b) {
+  constexpr int kOp = Shape / (kOperandShapes * kOperandShapes);
+  const double x = PlainOperand<Lists, (Shape / kOperandShapes) % kOperandShapes>(p, b);
+  const double y = PlainOperand<Lists, Shape % kOperandShapes>(p, b);
+  return Apply<kOp>(x, y);
+}
+
+template <bool Lists, int Shape>
+[[gnu::always_inline]] inline double PlainAssigned(RunItem*& p, const LeafBases& b) {
+  if constexpr (Shape == kNoTree) {
+    return Leaf<Lists>(*p++, b);
+  } else {
+    ++p;
+    return PlainTree<Lists, Shape>(p, b);
+  }
+}
+
+// The general functions, never inlined into the plain ones.
+template <int Shape>
+[[gnu::noinline]] double GeneralTree() {
+  return TreeItem<Shape>();
+}
+template <bool Local, int Shape>
+[[gnu::noinline]] void GeneralNumberWrite() {
+  NumberWrite<Local, Shape>();
+}
+template <bool Local, int Shape>
+[[gnu::noinline]] void GeneralSetListIndex() {
+  SetListIndex<Local, Shape>();
+}
+
+template <bool Lists, int Shape>
+double PlainTreeItem() {
+  RunItem* p = RunPointer;
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (!FrameReaches(p[-1], count)) [[unlikely]]
+    return GeneralTree<Shape>();
+  const LeafBases b(numbers, count);
+  const double value = PlainTree<Lists, Shape>(p, b);
+  RunPointer = p;
+  return value;
+}
+
+template <bool Lists, bool Local, int Shape>
+void PlainNumberWrite() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (!FrameReaches(head, count)) [[unlikely]]
+    return GeneralNumberWrite<Local, Shape>();
+  const std::int64_t at = Local ? count - head.param1 : head.param1;
+  const LeafBases b(numbers, count);
+  const double value = PlainAssigned<Lists, Shape>(p, b);
+  RunPointer = p;
+  if (Local || at < count) numbers[static_cast<std::size_t>(at)] = value;
+}
+
+template <bool Lists, bool Local, int Shape>
+void PlainSetListIndex() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (!FrameReaches(head, count)) [[unlikely]]
+    return GeneralSetListIndex<Local, Shape>();
+  ValueList<ListDescriptor>& lists = g_values->descriptors;
+  ListDescriptor* const list =
+      DescriptorIfAny(lists, Local ? std::int64_t{lists.Count()} - head.param2 : std::int64_t{head.param2});
+  const LeafBases b(numbers, count);
+  const double value = PlainAssigned<Lists, Shape>(p, b);
+  RunPointer = p;
+  if (list) SetIndexTo(*list, value);
+}
+
+// ---- Writes to an element of a global list ----
+// As the general write: the element is found (from the index before the
+// value is computed) and the descriptor noted; the value is stored if the
+// element lies inside the numbers, and the descriptor, if it is still
+// there, steps on.
+template <int Shape>
+[[gnu::flatten]] void ListElementWrite() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<ListDescriptor>& lists = g_values->descriptors;
+  const std::int64_t descriptor = lists.Has(head.param2) ? head.param2 : -1;
+  const std::size_t at =
+      static_cast<std::size_t>(head.param1 + (descriptor >= 0 ? lists[static_cast<std::size_t>(descriptor)].index : 0));
+  const double value = Assigned<Shape>(p);
+  RunPointer = p;
+  ValueList<double>& numbers = g_values->numbers;
+  if (at < static_cast<std::size_t>(numbers.Count())) numbers[at] = value;
+  if (descriptor >= 0 && lists.Has(descriptor)) AdvanceIndex(lists[static_cast<std::size_t>(descriptor)]);
+}
+
+template <int Shape>
+[[gnu::noinline]] void GeneralListElementWrite() {
+  ListElementWrite<Shape>();
+}
+
+template <bool Lists, int Shape>
+void PlainListElementWrite() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<double>& numbers = g_values->numbers;
+  const std::int64_t count = numbers.Count();
+  if (!FrameReaches(head, count)) [[unlikely]]
+    return GeneralListElementWrite<Shape>();
+  ListDescriptor* const list = DescriptorIfAny(g_values->descriptors, head.param2);
+  const std::size_t at = static_cast<std::size_t>(head.param1 + (list ? list->index : 0));
+  const LeafBases b(numbers, count);
+  const double value = PlainAssigned<Lists, Shape>(p, b);
+  RunPointer = p;
+  if (at < static_cast<std::size_t>(count)) numbers[at] = value;
+  if (list) AdvanceIndex(*list);
+}
+
 template <int... S>
 constexpr std::array<NumberFunction, sizeof...(S)> TreeTable(std::integer_sequence<int, S...>) {
   return {TreeItem<S>...};
@@ -104,6 +249,28 @@ constexpr std::array<CommandFunction, sizeof...(S)> IndexTable(std::integer_sequ
   return {SetListIndex<Local, S>...};
 }
 
+// Tables of the plain functions by [Lists][shape].
+template <bool L, int S> struct PlainTreeOf { static constexpr NumberFunction function = PlainTreeItem<L, S>; };
+template <bool L, int S> struct PlainGlobalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<L, false, S>; };
+template <bool L, int S> struct PlainLocalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<L, true, S>; };
+template <bool L, int S> struct PlainGlobalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<L, false, S>; };
+template <bool L, int S> struct PlainLocalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<L, true, S>; };
+template <bool L, int S> struct PlainElementWriteOf { static constexpr CommandFunction function = PlainListElementWrite<L, S>; };
+template <bool L, int S> struct ElementWriteOf { static constexpr CommandFunction function = ListElementWrite<S>; };
+
+// Index 0 is kNoTree, index 1 + s the shape s.
+template <template <bool, int> class F, class Fn, bool L, int... S>
+constexpr std::array<Fn, 1 + sizeof...(S)> MakeRow(std::integer_sequence<int, S...>) {
+  return {F<L, kNoTree>::function, F<L, S>::function...};
+}
+template <template <bool, int> class F, class Fn>
+struct Table {
+  static constexpr auto kShapes = std::make_integer_sequence<int, kTreeShapes>();
+  static constexpr std::array<Fn, 1 + kTreeShapes> rows[2] = {MakeRow<F, Fn, false>(kShapes),
+                                                              MakeRow<F, Fn, true>(kShapes)};
+  static Fn Get(bool lists, int shape) { return rows[lists ? 1 : 0][static_cast<std::size_t>(shape + 1)]; }
+};
+
 constexpr auto kTrees = TreeTable(std::make_integer_sequence<int, kTreeShapes>());
 constexpr auto kGlobalWrites = WriteTable<false>(std::make_integer_sequence<int, kTreeShapes>());
 constexpr auto kLocalWrites = WriteTable<true>(std::make_integer_sequence<int, kTreeShapes>());
@@ -112,16 +279,34 @@ constexpr auto kLocalIndexes = IndexTable<true>(std::make_integer_sequence<int, 
 
 }  // namespace
 
-NumberFunction FusedTree(int shape) { return kTrees[static_cast<std::size_t>(shape)]; }
+const double* g_item_words = nullptr;
 
-CommandFunction FusedNumberWrite(bool local, int shape) {
+NumberFunction FusedTree(int shape, int plain) {
+  if (plain != kNotPlain) return Table<PlainTreeOf, NumberFunction>::Get(plain == kPlainLists, shape);
+  return kTrees[static_cast<std::size_t>(shape)];
+}
+
+CommandFunction FusedNumberWrite(bool local, int shape, int plain) {
+  if (plain != kNotPlain) {
+    return local ? Table<PlainLocalWriteOf, CommandFunction>::Get(plain == kPlainLists, shape)
+                 : Table<PlainGlobalWriteOf, CommandFunction>::Get(plain == kPlainLists, shape);
+  }
   if (shape == kNoTree) return local ? NumberWrite<true, kNoTree> : NumberWrite<false, kNoTree>;
   return (local ? kLocalWrites : kGlobalWrites)[static_cast<std::size_t>(shape)];
 }
 
-CommandFunction FusedSetListIndex(bool local, int shape) {
+CommandFunction FusedSetListIndex(bool local, int shape, int plain) {
+  if (plain != kNotPlain) {
+    return local ? Table<PlainLocalIndexOf, CommandFunction>::Get(plain == kPlainLists, shape)
+                 : Table<PlainGlobalIndexOf, CommandFunction>::Get(plain == kPlainLists, shape);
+  }
   if (shape == kNoTree) return local ? SetListIndex<true, kNoTree> : SetListIndex<false, kNoTree>;
   return (local ? kLocalIndexes : kGlobalIndexes)[static_cast<std::size_t>(shape)];
+}
+
+CommandFunction FusedListElementWrite(int shape, int plain) {
+  if (plain != kNotPlain) return Table<PlainElementWriteOf, CommandFunction>::Get(plain == kPlainLists, shape);
+  return Table<ElementWriteOf, CommandFunction>::Get(false, shape);
 }
 
 }  // namespace arbor

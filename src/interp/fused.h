@@ -25,14 +25,25 @@ inline constexpr int TreeShape(int op, int left, int right) {
 inline constexpr int kTreeShapes = kOpCount * kOperandShapes * kOperandShapes;
 inline constexpr int kNoTree = -1;  // an assignment of any number operand
 
+// `plain`: kNotPlain, or every leaf of the tree (or the one operand) is a
+// plain leaf (kPlainLists: some of them elements of global lists), and the
+// head's `extra` holds the largest local offset read or written (see
+// PlainLeaf in leaf_operands.h).
+inline constexpr int kNotPlain = 0, kPlainVariables = 1, kPlainLists = 2;
 // The number function that evaluates a tree in place of its top chain item.
-NumberFunction FusedTree(int shape);
+NumberFunction FusedTree(int shape, int plain);
 // The assignment of a tree (or of any operand: kNoTree) to a plain global
 // or local number variable (the item's param1 as for a variable write).
-CommandFunction FusedNumberWrite(bool local, int shape);
+CommandFunction FusedNumberWrite(bool local, int shape, int plain);
 // The assignment of a tree (or of any operand: kNoTree) to the index of a
 // global or local list (the item's param2 names its descriptor).
-CommandFunction FusedSetListIndex(bool local, int shape);
+CommandFunction FusedSetListIndex(bool local, int shape, int plain);
+// The assignment to an element of a global list (param1 its first element,
+// param2 its descriptor).
+CommandFunction FusedListElementWrite(int shape, int plain);
+// Comparisons of two plain leaves in a loop or a branch.
+CommandFunction PlainWhile(int test, int plain);
+CommandFunction PlainIfElse(int test, int plain);
 // A WhileLoop or an IfElse whose condition is a two-operand number
 // comparison (a Test).
 CommandFunction FusedWhile(int test);

@@ -47,8 +47,7 @@ void RunProgram() {
   RunNextCommand();
 }
 
-bool PollMessages() {
-  if (--LoopTimeSlice > 0) return false;
+bool PollMessagesDue() {
   LoopTimeSlice = kLoopTimeSlice;
   if (TakeQuitRequest() || !TimerPending()) return true;
   PumpMessages(false);

@@ -63,6 +63,10 @@ struct RunItem {
   std::int32_t param1 = 0;
   std::int32_t param2 = -1;
   std::int32_t ItemsBelow = 0;
+  // Filled by the fusing pass (in what would be padding): for a plain number
+  // leaf its leaf code (see leaf_operands.h), for the head of a fused item
+  // that reads only plain leaves the largest local offset it touches.
+  std::int32_t extra = 0;
 };
 
 // BreakFlags bits.
@@ -105,12 +109,45 @@ void CommandList();
 void SingleCommand();
 void NoOperation();
 
+// Runs the next command as RunNextCommand does, doing the work of a single
+// command or a command list (the sequences of bodies and branches) in
+// place rather than in a call of its own.
+inline void RunSequenceNext() {
+  RunItem* const s = RunPointer;
+  const CommandFunction f = s->function.command;
+  if (f == SingleCommand) {
+    if (BreakFlags != 0) {
+      RunPointer = s + 1 + s[1].ItemsBelow;
+      return;
+    }
+    RunPointer = s + 2;
+    s[1].function.command();
+    return;
+  }
+  RunPointer = s + 1;
+  if (f == CommandList) {
+    for (std::int32_t n = s->param1; n >= 0; --n) {
+      if (BreakFlags != 0) {
+        SkipNext();  // the command's ItemsBelow reaches the sequence's end
+        return;
+      }
+      RunNextCommand();
+    }
+    return;
+  }
+  f();
+}
+
 // Starts the program at the start item; returns when it has ended.
 void RunProgram();
 
 // Every 50 rounds of a loop: lets a due tick run (and waits while paused).
 // True in those rounds: only then can a loop see the display's refresh
 // countdown move (a wait in the body refreshes by itself).
-bool PollMessages();
+bool PollMessagesDue();
+inline bool PollMessages() {
+  if (--LoopTimeSlice > 0) return false;
+  return PollMessagesDue();
+}
 
 }  // namespace arbor

@@ -119,9 +119,21 @@ class ValueList {
     capacity_ = grown + capacity;
   }
 
+  // The capacity first: data_ and end_ are followed by whatever follows the
+  // list (see Pointers).
+  T* capacity_ = nullptr;
   T* data_ = nullptr;
   T* end_ = nullptr;
-  T* capacity_ = nullptr;
+
+ public:
+  // The data and end pointers as an array of two, for the leaf reads of
+  // fused items (interp/leaf_operands.h), which take the member after the
+  // list as a third.
+  T* const* Pointers() const { return &data_; }
+  static constexpr bool PointersAtEnd() {
+    return offsetof(ValueList, data_) + sizeof(T*) == offsetof(ValueList, end_) &&
+           offsetof(ValueList, end_) + sizeof(T*) == sizeof(ValueList);
+  }
 };
 
 inline constexpr std::int32_t kMaxListSize = 0x100000;
@@ -158,6 +170,10 @@ inline void SetIndexTo(ListDescriptor& d, double value) {
 
 struct ValueLists {
   ValueList<double> numbers{512};
+  // The run buffer's items as doubles (a constant's bits are the second
+  // double of its item), set by the fusing pass; right after the numbers,
+  // so that numbers.Pointers() reads as the three bases of leaf codes.
+  const double* item_words = nullptr;
   ValueList<Text> texts{1024};
   ValueList<std::uint8_t> booleans{4096};
   ValueList<Icon> icons{1024};

@@ -1,5 +1,8 @@
 #include "interp/variables.h"
 
+#include <array>
+#include <type_traits>
+
 #include "compiler/run_buffer.h"
 #include "graphics/screen.h"
 #include "graphics/sprite_world.h"
@@ -127,6 +130,49 @@ int ReadForm(const RunItem& item) {
   return -1;
 }
 
+// A handle variable assigned from a handle variable, the forms of both
+// known: as CopyVariable, with the block shared only when the target does
+// not hold it already (sharing and releasing the same block change
+// nothing). Not for sprites and maps, which store with side effects.
+template <class V>
+inline void ShareInto(V& to, const V& from) {
+  if constexpr (std::is_same_v<V, Text>) {
+    to.ShareBlock(from);
+  } else {
+    if (!to.SameBlock(from)) to = from;
+  }
+}
+
+template <class K, VariableForm To, VariableForm From>
+void CopyHandle() {
+  RunItem* operand = RunPointer;
+  ListDescriptor* list;
+  const std::size_t at = Where<K>(To, operand[-1], list);
+  RunPointer = operand + 1;
+  ListDescriptor* source_list;
+  const std::size_t from = Where<K>(From, *operand, source_list);
+  Advance(source_list);
+  ValueList<typename K::Value>& values = K::List();
+  if (at != kNowhere && at < static_cast<std::size_t>(values.Count())) {
+    if (from != kNowhere) ShareInto(values[at], values[from]);
+    else values[at] = typename K::Value{};
+  }
+  Advance(list);
+}
+
+template <class K, VariableForm To>
+constexpr std::array<CommandFunction, 4> CopyHandleRow() {
+  return {CopyHandle<K, To, VariableForm::Global>, CopyHandle<K, To, VariableForm::GlobalList>,
+          CopyHandle<K, To, VariableForm::Local>, CopyHandle<K, To, VariableForm::LocalList>};
+}
+
+template <class K>
+constexpr std::array<std::array<CommandFunction, 4>, 4> CopyHandleTable() {
+  return {CopyHandleRow<K, VariableForm::Global>(), CopyHandleRow<K, VariableForm::GlobalList>(),
+          CopyHandleRow<K, VariableForm::Local>(), CopyHandleRow<K, VariableForm::LocalList>()};
+}
+
+
 // A value pushed into a frame; a sprite there is one of its own.
 template <class K>
 void MakeFresh(typename K::Value& value) {
@@ -173,10 +219,10 @@ void PopValues() {
 // stack is used up: deep expressions around a call use more stack than the
 // call count alone allows for) and resumes at `resume`; returning and leaving a loop end at the
 // function's boundary.
-void RunBody(std::int32_t target, RunItem* resume) {
+[[gnu::always_inline]] inline void RunBody(std::int32_t target, RunItem* resume) {
   if (--CallDepth >= 0 && CallHasStack()) {
-    RunPointer = &ItemAt(target) + 1;
-    ItemAt(target).function.command();
+    RunPointer = &ItemAt(target);
+    RunSequenceNext();
   }
   ++CallDepth;
   RunPointer = resume;
@@ -370,6 +416,30 @@ bool IsNumberCall(std::int32_t call, std::int32_t (*expression_end)(std::int32_t
 }
 
 NumberFunction NumberCallFunction() { return CallNumber; }
+
+namespace {
+
+template <class K>
+CommandFunction HandleCopyOf(const RunItem& write, const RunItem& operand) {
+  static constexpr auto kTable = CopyHandleTable<K>();
+  const KindFunctions& f = FunctionsOf(K::kKind);
+  int to = -1;
+  for (int form = 0; form < 4; ++form)
+    if (write.function.Address() == f.write[form].Address()) to = form;
+  const int from = ReadForm<K>(operand);
+  if (to < 0 || from < 0) return nullptr;
+  return kTable[static_cast<std::size_t>(to)][static_cast<std::size_t>(from)];
+}
+
+}  // namespace
+
+CommandFunction HandleCopyFunction(const RunItem& write, const RunItem& operand) {
+  if (CommandFunction f = HandleCopyOf<TextKind>(write, operand)) return f;
+  if (CommandFunction f = HandleCopyOf<IconKind>(write, operand)) return f;
+  if (CommandFunction f = HandleCopyOf<PictureKind>(write, operand)) return f;
+  if (CommandFunction f = HandleCopyOf<SoundKind>(write, operand)) return f;
+  return HandleCopyOf<MusicKind>(write, operand);
+}
 
 void CallCommand() {
   RunCall([](std::int32_t) {});

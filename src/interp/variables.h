@@ -33,6 +33,11 @@ void AdvanceListDescriptor(std::int64_t descriptor);
 bool IsNumberCall(std::int32_t call, std::int32_t (*expression_end)(std::int32_t));
 NumberFunction NumberCallFunction();
 
+// The function for a write of a text, icon, picture, sound or music variable
+// (`write`) whose operand is a variable of the same kind (`operand`), with
+// both forms built in; null for any other write.
+CommandFunction HandleCopyFunction(const RunItem& write, const RunItem& operand);
+
 // Calls and the list descriptors' own frame functions.
 void CallCommand();
 void CallLocal();

@@ -213,13 +213,8 @@ UCollator* DefaultCollator() {
 
 // ---- Blocks and handles ----
 
-TextData* Text::Share(TextData* data) noexcept {
-  ++data->RefCount;
-  return data;
-}
-
-void Text::Release(TextData* data) noexcept {
-  if (--data->RefCount == 0 && !IsStatic(data)) MemoryFree(data);
+void Text::FreeBlock(TextData* data) noexcept {
+  if (!IsStatic(data)) MemoryFree(data);
 }
 
 bool Text::IsPrivate() const { return data_->RefCount == 1 && !IsStatic(data_); }
@@ -237,23 +232,6 @@ Text::Text(const char16_t* wide, int length) : Text(FromWide(wide, length)) {}
 Text::Text(std::u16string_view wide)
     : data_(wide.empty() ? Share(EmptyBlock()) : EncodeBlock(wide)) {}
 
-Text::Text(const Text& other) noexcept : data_(Share(other.data_)) {}
-
-Text::Text(Text&& other) noexcept : data_(other.data_) { other.data_ = Share(EmptyBlock()); }
-
-Text::~Text() { Release(data_); }
-
-Text& Text::operator=(const Text& other) noexcept {
-  TextData* old = data_;
-  data_ = Share(other.data_);  // share first: assigning to itself stays safe
-  Release(old);
-  return *this;
-}
-
-Text& Text::operator=(Text&& other) noexcept {
-  std::swap(data_, other.data_);
-  return *this;
-}
 
 Text& Text::operator=(const char* chars) {
   Assign(chars, -1);

@@ -51,12 +51,29 @@ class Text {
   // up to the zero character.
   Text(const char16_t* wide, int length);
   explicit Text(std::u16string_view wide);
-  Text(const Text& other) noexcept;
-  Text(Text&& other) noexcept;
-  ~Text();
+  // Handle copies and moves are inline: they are what variables, lists and
+  // frames do all the time.
+  Text(const Text& other) noexcept : data_(Share(other.data_)) {}
+  Text(Text&& other) noexcept : data_(other.data_) { other.data_ = Share(&EmptyText.Head); }
+  ~Text() { Release(data_); }
 
-  Text& operator=(const Text& other) noexcept;
-  Text& operator=(Text&& other) noexcept;
+  Text& operator=(const Text& other) noexcept {
+    TextData* old = data_;
+    data_ = Share(other.data_);  // share first: assigning to itself stays safe
+    Release(old);
+    return *this;
+  }
+  Text& operator=(Text&& other) noexcept {
+    TextData* mine = data_;
+    data_ = other.data_;
+    other.data_ = mine;
+    return *this;
+  }
+  // Shares `other`'s block, as copy assignment does, without touching the
+  // counts when this handle holds that block already.
+  void ShareBlock(const Text& other) noexcept {
+    if (data_ != other.data_) *this = other;
+  }
   Text& operator=(const char* chars);
   Text& operator=(char c);
   Text& operator=(std::u16string_view wide);
@@ -155,8 +172,15 @@ class Text {
 
   struct Adopt {};
   Text(TextData* data, Adopt) noexcept : data_(data) {}  // takes over a reference
-  static TextData* Share(TextData* data) noexcept;
-  static void Release(TextData* data) noexcept;
+  static TextData* Share(TextData* data) noexcept {
+    ++data->RefCount;
+    return data;
+  }
+  static void Release(TextData* data) noexcept {
+    if (--data->RefCount == 0) FreeBlock(data);
+  }
+  // Frees a block whose count reached zero (never a static one).
+  static void FreeBlock(TextData* data) noexcept;
   static Text Concat(std::string_view a, std::string_view b);
   static Text FromWide(const char16_t* wide, int length);
 

@@ -284,6 +284,158 @@ function main
     NumberVariable b
       NumberVariable w
 )"},
+    {"plain leaves: constants, globals, locals in frames, stepping list elements", R"(
+function main
+  NumberVariable k = 0
+  NumberVariable m = 2.5
+  do
+    ListStep v
+      1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable v
+          40
+      LoopBody
+        NumberVariable v
+          Add
+            NumberVariable v
+            Multiply
+              NumberVariable m
+              NumberVariable k
+        NumberVariable k
+          Add
+            NumberVariable k
+            1
+        IfElse
+          IfCondition
+            NumGreater
+              NumberVariable k
+              100
+          ThenBranch
+            LeaveLoop
+    NumberVariable r1
+      Function deep
+        NumberVariable d
+          NumberVariable k
+    NumberVariable r2
+      Subtract
+        NumberVariable v
+        NumberVariable m
+    ListIndex v
+      Add
+        NumberVariable k
+        0.5
+    NumberVariable r3
+      NumberVariable v
+    NumberVariable v
+      NumberVariable v
+    NumberVariable r4
+      Multiply
+        NumberVariable v
+        NumberVariable b
+
+function deep
+  NumberVariable d = 0
+  NumberVariable e = 3
+  FunctionResult
+    NumberVariable r = 0
+  do
+    NumberVariable e
+      Multiply
+        Add
+          NumberVariable d
+          NumberVariable e
+        Subtract
+          NumberVariable d
+          0.25
+    NumberVariable r
+      Add
+        NumberVariable e
+        NumberVariable a
+)"},
+    {"text copies between variables, list elements and frames", R"(
+function main
+  List
+    TextVariable tl = "one"
+    ListSize
+      4
+    ListIndex = 0
+    ListStep = 1
+  TextVariable p = "pear"
+  TextVariable q = "quince"
+  do
+    TextVariable tl
+      TextVariable p
+    TextVariable tl
+      TextVariable q
+    TextVariable tl
+      TextVariable tl
+    TextVariable p
+      TextVariable p
+    TextVariable q
+      TextVariable tl
+    TextVariable tl
+      TextVariable tl
+    NumberVariable r1
+      Function lengths
+        NumberVariable seed
+          1
+    NumberVariable r2
+      Add
+        TextLength
+          TextVariable p
+        Multiply
+          TextLength
+            TextVariable q
+          10
+    ListIndex tl
+      0
+    NumberVariable r3
+      Add
+        TextLength
+          TextVariable tl
+        Multiply
+          TextLength
+            TextVariable tl
+          10
+        Multiply
+          TextLength
+            TextVariable tl
+          100
+        Multiply
+          TextLength
+            TextVariable tl
+          1000
+
+function lengths
+  NumberVariable seed = 0
+  TextVariable own = "x"
+  List
+    TextVariable lt = "yy"
+    ListSize
+      3
+    ListIndex = 0
+    ListStep = 1
+  FunctionResult
+    NumberVariable r = 0
+  do
+    TextVariable lt
+      TextVariable own
+    TextVariable own
+      TextVariable lt
+    TextVariable lt
+      TextVariable lt
+    NumberVariable r
+      Add
+        NumberVariable seed
+        TextLength
+          TextVariable own
+        Multiply
+          TextLength
+            TextVariable lt
+          10
+)"},
     {"number calls, recursion and frames", R"(
 function main
   do
