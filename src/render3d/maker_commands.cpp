@@ -54,16 +54,21 @@ double NewCross() {
   return index;
 }
 
+// A unit square of `kind`, clamped, with `picture` on stage 0; -1 when none
+// could be made.
+double NewTexturedSquare(std::uint32_t kind, const Picture& picture) {
+  MeshData square = MakeSquare();
+  square.address_u = square.address_v = kAddressClamp;
+  const double index = NewMeshObject(std::move(square), kind);
+  if (index >= 0) SetStageTexture(Made(index), 0, picture);
+  return index;
+}
+
 double NewPictureSquare() {
   Picture picture;
   NextPicture(picture);
-  MeshData square = MakeSquare();
-  square.address_u = square.address_v = kAddressClamp;
-  const double index = NewMeshObject(std::move(square), kKindPictureSquare);
-  if (index < 0) return index;
-  SceneObject& o = Made(index);
-  SetStageTexture(o, 0, picture);
-  SetAlphaReference(o, 0.5);
+  const double index = NewTexturedSquare(kKindPictureSquare, picture);
+  if (index >= 0) SetAlphaReference(Made(index), 0.5);
   return index;
 }
 
@@ -71,12 +76,9 @@ double NewPictureSquare() {
 double NewScreenPicture(std::uint32_t kind) {
   Picture picture;
   NextPicture(picture);
-  MeshData square = MakeSquare();
-  square.address_u = square.address_v = kAddressClamp;
-  const double index = NewMeshObject(std::move(square), kind);
+  const double index = NewTexturedSquare(kind, picture);
   if (index < 0) return index;
   SceneObject& o = Made(index);
-  SetStageTexture(o, 0, picture);
   const SceneDisplay& d = g_scene.display;
   const double w = d.width > 0 ? d.width : std::max(g_screen.BufferWidth, 1);
   const double h = d.height > 0 ? d.height : std::max(g_screen.BufferHeight, 1);

@@ -112,6 +112,18 @@ bool Lexer::ReadU32(std::uint32_t& v) {
   return true;
 }
 
+bool Lexer::CountedBytes(std::string& out) {
+  std::uint32_t count = 0;
+  if (!ReadU32(count) || count > bytes_.size() - pos_ - 4) {
+    pos_ = bytes_.size();
+    return false;
+  }
+  pos_ += 4;
+  out.assign(reinterpret_cast<const char*>(bytes_.data()) + pos_, count);
+  pos_ += count;
+  return true;
+}
+
 Token Lexer::PeekBinary() {
   for (;;) {
     if (list_left_ > 0) return Token::Number;
@@ -198,14 +210,7 @@ bool Lexer::Name(std::string& out) {
     out = "template";
     return true;
   }
-  std::uint32_t count = 0;
-  if (!ReadU32(count) || count > bytes_.size() - pos_ - 4) {
-    pos_ = bytes_.size();
-    return false;
-  }
-  pos_ += 4;
-  out.assign(reinterpret_cast<const char*>(bytes_.data()) + pos_, count);
-  pos_ += count;
+  if (!CountedBytes(out)) return false;
   return true;
 }
 
@@ -221,14 +226,7 @@ bool Lexer::String(std::string& out) {
     return true;
   }
   pos_ += 2;
-  std::uint32_t count = 0;
-  if (!ReadU32(count) || count > bytes_.size() - pos_ - 4) {
-    pos_ = bytes_.size();
-    return false;
-  }
-  pos_ += 4;
-  out.assign(reinterpret_cast<const char*>(bytes_.data()) + pos_, count);
-  pos_ += count;
+  if (!CountedBytes(out)) return false;
   // Its terminator: a separator token, written by some as 32 bits.
   std::uint16_t code = 0;
   if (ReadU16(code) && (code == kTokComma || code == kTokSemicolon)) {

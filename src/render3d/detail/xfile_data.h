@@ -103,6 +103,9 @@ class Lexer {
   Token PeekBinary();
   bool ReadU16(std::uint16_t& v);
   bool ReadU32(std::uint32_t& v);
+  // A 32-bit count and that many bytes (a binary name or string); at a
+  // count past the end the input ends.
+  bool CountedBytes(std::string& out);
   bool ReadBinaryNumber(double& out);
   std::string_view TextRun(std::size_t start) const;
   bool TextNumber(bool integer, double& out);
