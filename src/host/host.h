@@ -18,6 +18,7 @@
 #include "host/dialogs.h"
 #include "host/joysticks.h"
 #include "host/music.h"
+#include "host/net.h"
 #include "host/picture.h"
 #include "host/processes.h"
 #include "host/scene_layer.h"
@@ -240,6 +241,12 @@ class Host {
   // Joysticks. Without them every read fails.
   virtual arbor::Joysticks& Joysticks() {
     static NoJoysticks none;
+    return none;
+  }
+  // Endpoints that reach other copies of the player. Without them nothing
+  // opens.
+  virtual arbor::Network& Network() {
+    static NoNetwork none;
     return none;
   }
   // The 3D scene: a back-end for a back-end code (none: this host has no
