@@ -27,8 +27,11 @@ TEST(SdlJoysticks, AVirtualStickReadsAsTheProgramSeesIt) {
   ASSERT_TRUE(MemoryStart());
   auto host = std::make_unique<SdlJoystickHost>();
   JoystickReading reading;
-  EXPECT_FALSE(host->sticks.Read(0, reading));  // none yet; SDL's joysticks are up now
+  host->sticks.Read(0, reading);  // starts SDL's joysticks
   ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), static_cast<Uint32>(SDL_INIT_JOYSTICK));
+  // The virtual stick must be joystick 0; a real one plugged in would be.
+  if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a joystick is plugged in";
+  EXPECT_FALSE(host->sticks.Read(0, reading));
   const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 0);
   ASSERT_EQ(device, 0) << SDL_GetError();
   SDL_Joystick* handle = SDL_JoystickOpen(device);
