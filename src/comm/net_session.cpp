@@ -218,7 +218,8 @@ bool NetSession::Flag(int index) const {
 
 void NetSession::SetMaxPlayers(double count) {
   std::int64_t n = std::clamp<std::int64_t>(RoundToInt64(count), 0, kMaxSessionPlayers);
-  if (state_ == State::Joined) n = std::max<std::int64_t>(n, static_cast<std::int64_t>(players_.size()));
+  // 0 is no limit; a limit is never below the players already there.
+  if (state_ == State::Joined && n != 0) n = std::max<std::int64_t>(n, static_cast<std::int64_t>(players_.size()));
   if (static_cast<std::uint32_t>(n) == max_players_) return;
   max_players_ = static_cast<std::uint32_t>(n);
   WriteDescription();
