@@ -475,6 +475,8 @@ void NetSession::Send(std::optional<std::int32_t> slot) {
 }
 
 void NetSession::AddInbox(InboxEntry entry) {
+  // One notice of a kind in a row says as much as many.
+  if (entry.system != SystemMessage::None && !inbox_.empty() && inbox_.back().system == entry.system) return;
   if (inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + entry.bytes.size() > kMaxInboxBytes) {
     if (entry.system == SystemMessage::None) Drop();
     return;

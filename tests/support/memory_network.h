@@ -73,6 +73,13 @@ class MemoryHub : public std::enable_shared_from_this<MemoryHub> {
     }
     return false;
   }
+  // A discovery answer at `to` from `from`, whatever it asked.
+  bool InjectFound(const std::string& to, const std::string& from, std::vector<std::uint8_t> bytes) {
+    Station* s = Find(to);
+    if (!s) return false;
+    s->events.push_back({NetEventKind::Found, 0, from, std::move(bytes)});
+    return true;
+  }
   const std::vector<std::unique_ptr<Station>>& stations() const { return stations_; }
 
  private:
