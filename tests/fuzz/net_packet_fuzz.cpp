@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (selector & 0x80 && packet.size() >= 6) {
       const std::vector<std::uint8_t> start = arbor::PacketStart(static_cast<arbor::PacketKind>(packet[5]), instance);
+      if (packet.size() < start.size()) packet.resize(start.size());
       std::copy(start.begin(), start.end(), packet.begin());
-      if (packet.size() < start.size()) packet.insert(packet.end(), start.begin() + packet.size(), start.end());
     }
     if ((selector & 7) == 6) hub->InjectFound(*to, *from, std::move(packet));
     else hub->Inject(*to, *from, std::move(packet));
