@@ -134,6 +134,7 @@ void RegisterSceneMakerRecipes(RecipeBook& book);
 void RegisterSerialRecipes(RecipeBook& book);
 void RegisterMixerRecipes(RecipeBook& book);
 void RegisterJoystickRecipes(RecipeBook& book);
+void RegisterNetworkRecipes(RecipeBook& book);
 void RegisterSceneModelRecipes(RecipeBook& book);
 
 }  // namespace arbor

@@ -6,6 +6,7 @@
 #include "startup/loader.h"
 #include "startup/locale.h"
 #include "startup/runtime.h"
+#include "startup/subsystems.h"
 #include "values/number_convert.h"
 
 namespace arbor {
@@ -45,6 +46,7 @@ void SwitchLanguage(std::uint32_t primary_id) {
     ReplaceCopies(rt, i, wording);
   }
   RefreshWindowTexts();
+  RunLanguageWork();
 }
 
 void LanguageSwitchCommand() { SwitchLanguage(static_cast<std::uint32_t>(RoundToInt32(NextNumber()))); }

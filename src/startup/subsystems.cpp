@@ -4,6 +4,7 @@
 #include "comm/port_table.h"
 #include "comm/joystick.h"
 #include "comm/mixer.h"
+#include "comm/net_session.h"
 #include "compiler/recipes.h"
 #include "controls/control_windows.h"
 #include "graphics/picture_ops.h"
@@ -88,6 +89,7 @@ constexpr Subsystem kSubsystems[] = {
        g_output_gains.Reset();
      }},
     {"joysticks", RegisterJoystickRecipes, [] { g_joysticks.Reset(); }},
+    {"network", RegisterNetworkRecipes, [] { g_net.Reset(); }},
     {"3D models", RegisterSceneModelRecipes, NoReset},
 };
 
@@ -98,6 +100,7 @@ void SpritesUnlessPaused() {
 // When the main run starts, before the program.
 constexpr Step kStartUp[] = {
     {"ini files", [] { CurrentIniFile(); }},  // the default file is named from where the program starts
+    {"network", DeriveNetAppId},  // only copies with the same caption meet
 };
 
 // The order of a tick's work.
@@ -109,6 +112,7 @@ constexpr Step kTickWork[] = {
     {"music", PollMusic},
     {"cd", PollCd},
     {"files", FileTick},
+    {"network", NetTick},
     {"window texts", RefreshWindowTexts},
     {"sprites", SpritesUnlessPaused},
     {"refresh", RefreshTick},
@@ -129,6 +133,7 @@ constexpr Step kTearDown[] = {
     {"sound", StopAllSounds},
     {"music", CloseMusic},
     {"cd", CloseCd},
+    {"network", CloseNetwork},
     {"external functions", FreeNativeLibraries},
 };
 
@@ -136,6 +141,11 @@ constexpr Step kTearDown[] = {
 constexpr Step kAfterWindow[] = {
     {"window controls", CloseControls},
     {"serial ports", CloseAllPorts},
+};
+
+// After a language switch changed the texts.
+constexpr Step kLanguageWork[] = {
+    {"network", DeriveNetAppId},  // the caption may be another now
 };
 
 // Who sees each message after the input handler.
@@ -168,6 +178,10 @@ void RunFrameWork() {
 
 void RunLayoutWork() {
   for (const Step& step : kLayoutWork) step.run();
+}
+
+void RunLanguageWork() {
+  for (const Step& step : kLanguageWork) step.run();
 }
 
 void RunEventHandlers(const HostEvent& event) {

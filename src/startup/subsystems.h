@@ -20,6 +20,8 @@ void RunTickWork();
 void RunFrameWork();
 // After the main window was laid out again.
 void RunLayoutWork();
+// After a language switch replaced the texts (and maybe the caption).
+void RunLanguageWork();
 // Every message from the host, after the input handler.
 void RunEventHandlers(const HostEvent& event);
 // When the program ends, before the main window closes.
