@@ -24,6 +24,7 @@ constexpr std::size_t kMaxFoundPerRound = 256;
 // Bounds on the work of one Poll.
 constexpr int kEventsPerPump = 512;
 constexpr int kListenerDatagramsPerPump = 64;
+constexpr int kServicePasses = 8;
 // How long a closing endpoint waits for its goodbyes to be taken.
 constexpr int kGoodbyeMs = 200;
 
@@ -211,7 +212,13 @@ bool EnetEndpoint::Poll(NetEvent& event) {
 void EnetEndpoint::Pump() {
   Servicing servicing(this);
   ENetEvent event;
+  // ENet fails a pass when it reads a datagram longer than its buffer (it
+  // has dropped it by then); a failed send is the only other cause, rare.
   int result = enet_host_service(host_, &event, 0);
+  for (int pass = 1; result < 0 && pass < kServicePasses; ++pass) {
+    ++malformed_;
+    result = enet_host_service(host_, &event, 0);
+  }
   for (int i = 0; result > 0 && i < kEventsPerPump; ++i) {
     Translate(event);
     result = enet_host_check_events(host_, &event);
