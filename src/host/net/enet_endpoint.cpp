@@ -67,7 +67,7 @@ std::unique_ptr<EnetEndpoint> EnetEndpoint::Open(const EnetSettings& settings) {
   // any, which only the network's probes reach.
   for (int i = 0; i <= settings.ports && !host; ++i) {
     const std::uint16_t port = i < settings.ports ? static_cast<std::uint16_t>(settings.first_port + i) : 0;
-    if (i < settings.ports && port < settings.first_port) break;  // past 65535
+    if (i < settings.ports && port < settings.first_port) continue;  // past 65535
     ENetAddress address{ENET_HOST_ANY, port};
     host = enet_host_create(&address, kMaxPeers, 1, 0, 0);
   }
