@@ -263,7 +263,7 @@ TEST_F(EnetEndpointTest, APeerThatGoesQuietIsDisconnectedWithinTheTimeout) {
 }
 
 TEST_F(EnetEndpointTest, ClosingSaysGoodbyeAfterWhatWasQueued) {
-  Side a = Open(), b = Open();
+  Side a = Open(), b = Open(), c = Open();
   NetPeer to_b = 0, to_a = 0;
   Connect(a, b, to_b, to_a);
   for (std::uint8_t i = 1; i <= 5; ++i) ASSERT_TRUE(b.endpoint->Send(to_a, Bytes{i}));
@@ -277,7 +277,6 @@ TEST_F(EnetEndpointTest, ClosingSaysGoodbyeAfterWhatWasQueued) {
   for (std::uint8_t i = 0; i < 5; ++i) EXPECT_EQ(a.events[i].bytes, Bytes{static_cast<std::uint8_t>(i + 1)});
 
   // Disconnect: the other side hears of it, this side hears nothing more.
-  Side c = Open();
   NetPeer to_c = 0, to_a2 = 0;
   Connect(a, c, to_c, to_a2);
   ASSERT_TRUE(c.endpoint->Send(to_a2, Bytes{9}));
