@@ -16,7 +16,7 @@ _arbor() {
     --print-dir | --cd)
       _filedir -d
       return ;;
-    --drive)
+    --drive | --peer)
       return ;;
     --port)
       compopt -o nospace
@@ -31,7 +31,7 @@ _arbor() {
   esac
   if [[ $cur == -* ]]; then
     case ${words[1]} in
-      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --audio-out --music-out --soundfont --audio-device --cd --print-dir --tick-ms --drive --port --sandbox --registry --allow-native --render-log --memory-limit --help" -- "$cur")) ;;
+      run) COMPREPLY=($(compgen -W "--language --headless --realtime --warnings --verbose --fullscreen --ticks --input --screenshot --audio-out --music-out --soundfont --audio-device --cd --print-dir --tick-ms --drive --port --peer --sandbox --registry --allow-native --render-log --memory-limit --help" -- "$cur")) ;;
       build) COMPREPLY=($(compgen -W "-o --exe --help" -- "$cur")) ;;
       dump) COMPREPLY=($(compgen -W "-o --help" -- "$cur")) ;;
     esac

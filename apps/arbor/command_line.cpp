@@ -160,6 +160,13 @@ constexpr const char* kRunHelp =
     "                       device PATH, such as /dev/ttyUSB0 (repeatable). Without\n"
     "                       it COMn is /dev/ttyS(n-1) (none with --sandbox); other\n"
     "                       port names are Windows paths, mapped as files are\n"
+    "  --peer HOST[:PORT]   network sessions are also looked for at HOST (a name\n"
+    "                       or an IPv4 address; repeatable), for a player beyond\n"
+    "                       the local network, whose first copy listens on PORT\n"
+    "                       (default 28140; further copies take 28141 to 28163).\n"
+    "                       Without it sessions are found on the local network\n"
+    "                       (multicast group 239.255.110.139 and broadcasts to\n"
+    "                       UDP port 28139) and among the copies on this machine\n"
     "  --registry FILE      the registry the program reads and writes (an SQLite\n"
     "                       file, made when first written); default:\n"
     "                       $XDG_DATA_HOME/arbor/registry.sqlite\n"
@@ -312,6 +319,12 @@ Parsed ParseRun(const std::vector<std::string>& args, std::size_t i) {
         p.warnings.push_back("--port COM" + std::to_string(number) + ": " + problem +
                              "; the program cannot open the port while that is so");
       p.run.ports.emplace_back(number, path);
+    } else if (a == "--peer") {
+      if (!value(v) || v.empty()) return Fail("--peer needs HOST:PORT (such as 192.168.1.5:28140)");
+      Ipv4Endpoint peer;
+      std::string problem;
+      if (!ResolvePeer(v, peer, problem)) return Fail("--peer: " + problem);
+      p.peers.push_back(peer);
     } else if (a == "--registry") {
       if (!value(v) || v.empty()) return Fail("--registry needs a file");
       if (std::string problem = OutputFileProblem(v); !problem.empty()) return Fail(a + ": " + problem);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/net/net_address.h"
 #include "source_commands.h"
 #include "startup/startup.h"
 
@@ -34,6 +35,7 @@ struct Parsed {
   std::string soundfont;     // --soundfont
   bool audio_fail = false;   // --audio-device fail
   std::string cd_dir;        // --cd
+  std::vector<Ipv4Endpoint> peers;  // --peer, resolved
 };
 
 Parsed Parse(const std::vector<std::string>& args);

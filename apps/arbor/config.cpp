@@ -9,7 +9,7 @@
 namespace arbor::cli {
 namespace {
 
-constexpr std::string_view kValued[] = {"language", "tick-ms", "memory-limit", "drive", "soundfont", "port"};
+constexpr std::string_view kValued[] = {"language", "tick-ms", "memory-limit", "drive", "soundfont", "port", "peer"};
 constexpr std::string_view kSwitches[] = {"sandbox", "warnings", "verbose", "fullscreen"};
 
 std::string_view Trim(std::string_view s) {

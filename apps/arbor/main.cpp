@@ -100,6 +100,7 @@ void PrepareOtherPlayers(arbor::cli::Parsed& parsed) {
   }
   for (const auto& [number, path] : run.ports)
     options.insert(options.end(), {"--port", "COM" + std::to_string(number) + "=" + std::filesystem::absolute(path, error).string()});
+  for (const arbor::Ipv4Endpoint& peer : parsed.peers) options.insert(options.end(), {"--peer", arbor::EndpointText(peer)});
   if (!run.registry.empty()) options.insert(options.end(), {"--registry", std::filesystem::absolute(run.registry, error).string()});
   if (run.tick_ms != 0) options.insert(options.end(), {"--tick-ms", std::to_string(run.tick_ms)});
   if (!parsed.soundfont.empty()) options.insert(options.end(), {"--soundfont", std::filesystem::absolute(parsed.soundfont, error).string()});
@@ -147,6 +148,7 @@ int RunProgram(arbor::cli::Parsed& parsed) {
     std::string error;
     if (!parsed.soundfont.empty()) host.Synth().SetSoundfont(parsed.soundfont);
     host.Synth().SetVerbose(parsed.run.verbose);
+    host.Net().SetPeers(parsed.peers);
     if (!parsed.music_out.empty() && !host.StartMusicCapture(parsed.music_out, error)) {
       std::cerr << "arbor: --music-out: cannot write '" << parsed.music_out << "': " << error << '\n';
       return 2;
@@ -171,6 +173,7 @@ int RunProgram(arbor::cli::Parsed& parsed) {
   settings.verbose = parsed.run.verbose;
   settings.soundfont = parsed.soundfont;
   settings.cd_dir = parsed.cd_dir;
+  settings.peers = parsed.peers;
   // Lives as long as the process: the program ends with exit.
   static arbor::Host* const host = create_desktop(settings);
   if (parsed.run.verbose) std::cerr << "arbor: a window on the desktop\n";

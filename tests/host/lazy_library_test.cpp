@@ -16,5 +16,14 @@ TEST(LazyLibrary, AMissingLibraryEndsTheRunSayingWhatNeededIt) {
               "^arbor: this test needs libc.so.6, which cannot be loaded: .*arbor_no_such_function");
 }
 
+TEST(LazyLibrary, LoadOnlySaysWhetherTheLibraryIsThere) {
+  // For features that a missing library turns off without ending the run.
+  LazyLibrary missing("libarbor-none.so.0", "this test");
+  EXPECT_FALSE(missing.Load());
+  LazyLibrary present("libc.so.6", "this test");
+  EXPECT_TRUE(present.Load());
+  EXPECT_NE(present.Function("strlen"), nullptr);
+}
+
 }  // namespace
 }  // namespace arbor

@@ -12,6 +12,7 @@
 #include "host/cd/virtual_cd.h"
 #include "host/process/posix_processes.h"
 #include "host/serial/termios_serial.h"
+#include "host/net/enet_network.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_joysticks.h"
 #include "host/sdl/sdl_pull_stream.h"
@@ -83,6 +84,8 @@ class DesktopHost : public Host {
   VirtualCd& VirtualCdDrive() { return cd_; }
   arbor::Processes& Processes() override { return processes_; }
   arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
+  arbor::Network& Network() override { return network_; }
+  EnetNetwork& Net() { return network_; }
   // Joysticks through SDL, read whether or not the window has the focus.
   arbor::Joysticks& Joysticks() override { return joysticks_; }
   void KeepPainted() override;
@@ -111,6 +114,7 @@ class DesktopHost : public Host {
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
   TermiosSerialPorts serial_ports_;
+  EnetNetwork network_;
 };
 
 }  // namespace arbor

@@ -15,6 +15,7 @@
 #include "host/cd/virtual_cd.h"
 #include "host/process/posix_processes.h"
 #include "host/serial/termios_serial.h"
+#include "host/net/enet_network.h"
 #include "host/headless/control_model.h"
 #include "host/fonts/text_render.h"
 #include "host/headless/input_script.h"
@@ -79,6 +80,9 @@ class HeadlessHost : public Host {
   CdDrive& Cd() override;
   arbor::Processes& Processes() override { return processes_; }
   arbor::SerialPorts& SerialPorts() override { return serial_ports_; }
+  // Endpoints on ENet, as the desktop has them.
+  arbor::Network& Network() override { return network_; }
+  EnetNetwork& Net() { return network_; }
   // Joysticks moved by the script's joy lines.
   arbor::Joysticks& Joysticks() override { return joysticks_; }
   const ScriptedJoysticks& JoystickState() const { return joysticks_; }
@@ -194,6 +198,7 @@ class HeadlessHost : public Host {
   VirtualCd cd_{cd_audio_};
   PosixProcesses processes_;
   TermiosSerialPorts serial_ports_;
+  EnetNetwork network_;
   ScriptedJoysticks joysticks_;
   int pages_printed_ = 0;
   ControlModel controls_;

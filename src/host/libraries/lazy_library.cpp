@@ -38,6 +38,12 @@ void* LazyLibrary::Function(const char* symbol) {
   return found;
 }
 
+bool LazyLibrary::Load() {
+  std::lock_guard<std::mutex> hold(OpenLock());
+  if (!handle_) handle_ = dlopen(file_, RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
 void SetMissingLibraryExit(void (*exit)(int code)) { g_missing_library_exit = exit ? exit : PlainExit; }
 
 }  // namespace arbor

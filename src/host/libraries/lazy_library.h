@@ -18,6 +18,9 @@ class LazyLibrary {
   // The address of `symbol`, opening the library on first use. Never null:
   // a missing library or function ends the run with one line saying which.
   void* Function(const char* symbol);
+  // Opens the library now; false when it cannot, without ending the run:
+  // for a feature that a missing library only turns off.
+  bool Load();
 
  private:
   const char* file_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/net/net_address.h"
 #include "host/synth/synth_device.h"
 
 namespace arbor {
@@ -18,6 +19,7 @@ struct DesktopSettings {
   bool verbose = false;
   std::string soundfont;  // empty: the default
   std::string cd_dir;     // empty: no disc
+  std::vector<Ipv4Endpoint> peers;  // --peer: probed by discovery
 };
 
 }  // namespace arbor

@@ -18,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) arbor::Host* arbor_desktop_cre
   host->Synth().SetVerbose(settings.verbose);
   host->CdSoundDevice().SetFailing(settings.audio_fail);
   host->CdSoundDevice().SetVerbose(settings.verbose);
+  host->Net().SetPeers(settings.peers);
   if (!settings.cd_dir.empty()) host->VirtualCdDrive().Insert(settings.cd_dir, std::cerr);
   return host;
 }
