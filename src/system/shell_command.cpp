@@ -12,6 +12,7 @@
 #include "startup/startup.h"
 #include "system/files.h"
 #include "system/host_files.h"
+#include "system/mapped_file.h"
 #include "system/paths.h"
 #include "system/sandbox.h"
 
@@ -128,11 +129,14 @@ ProgramKind KindOfFile(const std::string& host) {
   const std::string_view magic(reinterpret_cast<const char*>(head.data()), got);
   if (magic.starts_with("ZID") || magic.starts_with("REL")) return ProgramKind::Image;
   if (magic.starts_with("MZ")) {
+    // Mapped: looking for the image touches only the headers, not the file.
+    hostfs::MappedFile mapped;
     std::vector<std::uint8_t> bytes;
     std::string reason;
     ImageLocation where;
-    return ReadProgramFile(host, bytes, reason) && LocateImage(bytes, where, reason) ? ProgramKind::Image
-                                                                                     : ProgramKind::None;
+    if (!hostfs::MapWholeInput(host, mapped, bytes, kMaxProgramFileBytes, reason)) return ProgramKind::None;
+    return LocateImage(mapped.empty() ? Bytes(bytes) : mapped.Bytes(), where, reason) ? ProgramKind::Image
+                                                                                      : ProgramKind::None;
   }
   hostfs::FileInfo info;
   const bool executable = hostfs::Stat(host, info) && (info.mode & 0111) != 0;
