@@ -339,6 +339,18 @@ TEST_F(GlScenes, LightsStayPutWhenTheCameraTurns) {
   EXPECT_LE(DifferentPixels(turned_first, turned_later), turned_first.width * turned_first.height / 100);
 }
 
+// A mesh changed in place after it was drawn is drawn as changed (GL keeps
+// a copy of the arrays it has drawn).
+TEST_F(GlScenes, MeshChangedAfterAFrameIsDrawnAnew) {
+  const std::string change = "    TurnInsideOut3D\n";
+  const Image plain = Shot(Program(kCube));
+  const Image changed_first = Shot("global\n  NumberVariable o = 0\n\nfunction main\n  do\n" + kCube + change + kShow);
+  const Image changed_later = Shot(Program(kCube) + change + "    Render3D\n");
+  const int pixels = plain.width * plain.height;
+  EXPECT_GT(DifferentPixels(plain, changed_first), pixels / 100);
+  EXPECT_LE(DifferentPixels(changed_first, changed_later), pixels / 100);
+}
+
 // Background -2 keeps the last frame's colours: a cube moved after such a
 // frame leaves the first picture of it in place.
 TEST_F(GlScenes, BackgroundMinusTwoKeepsTheLastFrame) {

@@ -105,7 +105,9 @@ void GlBackend::ShutDown() {
   if (context_.MakeCurrent()) {
     if (immediate_texture_) glDeleteTextures(1, &immediate_texture_);
     if (white_) glDeleteTextures(1, &white_);
+    buffers_.Clear(context_.Ext());
   }
+  buffers_.Drop();
   immediate_texture_ = white_ = 0;
   context_.Destroy();
   started_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gl/gl_context.h"
+#include "host/gl/gl_mesh_buffers.h"
 #include "host/gl/gl_profile.h"
 #include "host/host.h"
 #include "host/scene_layer.h"
@@ -31,6 +32,7 @@ class GlBackend : public RendererOps {
   void SetProjectionMatrix(const Matrix4& m) override;
   void SetViewMatrix(const Matrix4& m) override;
   void DrawObject(const DrawCall& call) override;
+  void ObjectMeshChanged(const SceneObject& object) override;
   void FillMode(bool filled) override;
   void Lighting(bool lit) override;
   void Shading(bool smooth) override;
@@ -99,7 +101,8 @@ class GlBackend : public RendererOps {
   GLuint WhiteTexture();
   void PlaceLight(int index);
   void DrawImmediate(const DrawCall& call);
-  void DrawArrays(const DrawCall& call);
+  // From the mesh's buffers when it has them, else from its own arrays.
+  void DrawArrays(const DrawCall& call, const GlMeshBuffers::Kept* kept);
   void DrawScreenSpace(const DrawCall& call);
   void DrawBackground(const TextureRecord& picture);
   void FullWindowStrip();
@@ -125,6 +128,7 @@ class GlBackend : public RendererOps {
   GLuint immediate_texture_ = 0;  // code 1: one texture, uploaded at each select
   GLuint white_ = 0;              // for stages that combine without a texture
   SceneLayer layer_;
+  GlMeshBuffers buffers_;
   std::vector<float> colour_scratch_;
   std::unordered_map<GLuint, TextureParameters> texture_parameters_;
   GLfloat max_lod_bias_ = 0;
