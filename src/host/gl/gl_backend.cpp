@@ -140,6 +140,7 @@ void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* pictu
     glClearColor(background.r, background.g, background.b, background.a);
   }
   // The stencil is always cleared with depth: shadows count in it per frame.
+  shadow_area_ = {};
   if (picture) {
     DrawBackground(*picture);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -154,6 +155,7 @@ void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* pictu
 
 void GlBackend::SetProjectionMatrix(const Matrix4& m) {
   if (!started_) return;
+  projection_ = m;
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(m.m.data());
   glMatrixMode(GL_MODELVIEW);

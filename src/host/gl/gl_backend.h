@@ -106,6 +106,7 @@ class GlBackend : public RendererOps {
   void DrawScreenSpace(const DrawCall& call);
   void DrawBackground(const TextureRecord& picture);
   void FullWindowStrip();
+  void AddShadowArea(const ShadowVolume& volume, std::size_t count, const Matrix4& world);
   const std::vector<Vec2f>* CoordsFor(const MeshData& mesh, int stage) const;
   // Whether the stage's unit samples a texture while drawing.
   bool TextureUnitOn(int stage) const;
@@ -117,7 +118,14 @@ class GlBackend : public RendererOps {
   bool started_ = false;
   int mode_ = 0;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
-  Matrix4 view_;
+  Matrix4 projection_, view_;
+  // Window pixels (from the bottom left) that this frame's shadow volumes
+  // may have counted in the stencil; only those can be darkened.
+  struct ShadowArea {
+    bool any = false, whole = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  ShadowArea shadow_area_;
   ColourF diffuse_{1, 1, 1, 1};
   ColourF clear_colour_{-1, -1, -1, -1};
   bool stencil_on_ = false;

@@ -280,14 +280,23 @@ void GlBackend::DrawShadowVolume(const SceneObject& o) {
   };
   if (stencil_on_) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR_WRAP);
-    fans();
-    glCullFace(GL_FRONT);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR_WRAP);
-    fans();
+    if (const auto separate = context_.Ext().StencilOpSeparate) {
+      // Both sides in one pass, each counting its own way.
+      glDisable(GL_CULL_FACE);
+      separate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+      separate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+      fans();
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+      fans();
+      glCullFace(GL_FRONT);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+      fans();
+    }
+    AddShadowArea(volume, needed, o.world);
   } else {
     glColor4f(0.5f, 0.5f, 0.5f, 0.667f);
     fans();
@@ -296,10 +305,50 @@ void GlBackend::DrawShadowVolume(const SceneObject& o) {
   glPopAttrib();
 }
 
+// The volume's window rectangle, with a margin for rounding and lines. A
+// point at or behind the eye has no place on the window: then the whole
+// window may be counted. (Points in front of the eye bound their polygons'
+// pictures: clipping only takes away.)
+void GlBackend::AddShadowArea(const ShadowVolume& volume, std::size_t count, const Matrix4& world) {
+  ShadowArea& a = shadow_area_;
+  if (a.whole) return;
+  const Matrix4 m = Multiply(Multiply(world, view_), projection_);
+  const double width = context_.Width(), height = context_.Height();
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vec3f& p = volume.vertices[i];
+    double clip[4];
+    for (int c = 0; c < 4; ++c)
+      clip[c] = static_cast<double>(p.x) * m.At(0, c) + static_cast<double>(p.y) * m.At(1, c) +
+                static_cast<double>(p.z) * m.At(2, c) + m.At(3, c);
+    if (!(clip[3] > 1e-9) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) {
+      a.any = a.whole = true;
+      return;
+    }
+    const double x = (clip[0] / clip[3] + 1) * width / 2, y = (clip[1] / clip[3] + 1) * height / 2;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  auto pixel = [](double v, double limit) { return static_cast<int>(std::clamp(v, 0.0, limit)); };
+  const int px0 = pixel(std::floor(x0) - 2, width), py0 = pixel(std::floor(y0) - 2, height);
+  const int px1 = pixel(std::ceil(x1) + 2, width), py1 = pixel(std::ceil(y1) + 2, height);
+  if (px0 >= px1 || py0 >= py1) return;  // off the window: nothing counted
+  if (!a.any) {
+    a = {true, false, px0, py0, px1, py1};
+    return;
+  }
+  a.x0 = std::min(a.x0, px0);
+  a.y0 = std::min(a.y0, py0);
+  a.x1 = std::max(a.x1, px1);
+  a.y1 = std::max(a.y1, py1);
+}
+
 // Halves what lies under the shadowed pixels, so textures stay visible.
 void GlBackend::DarkenShadowedArea() {
-  if (!started_ || !profile_.darken) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!started_ || !profile_.darken || !shadow_area_.any) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
   for (int s = 0; s < (profile_.combine_stages ? profile_.stages : 1); ++s) {
     Unit(s);
     glDisable(GL_TEXTURE_2D);
@@ -312,6 +361,12 @@ void GlBackend::DarkenShadowedArea() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ZERO, GL_SRC_COLOR);
   glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+  // Only where the volumes were drawn can the stencil count anything.
+  const ShadowArea& a = shadow_area_;
+  if (!a.whole) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+  }
   FullWindowStrip();
   glPopAttrib();
 }
