@@ -114,6 +114,21 @@ const std::string kCheckerPicture = R"(        PictureFromScreen
           2
 )";
 
+// The cube casting a shadow on a floor.
+const std::string kShadows = kCube + R"(    ShadowLength3D
+      3
+    NumberVariable o
+      NewSquare3D
+    ScaleX3D
+      10
+    ScaleY3D
+      10
+    RotateX3D
+      1.5707963267948966
+    PositionY3D
+      -1
+)";
+
 struct Scene {
   const char* name;
   std::string body;
@@ -196,18 +211,19 @@ const Scene kScenes[] = {
     PositionY3D
       -0.2
 )"},
-    {"shadows", kCube + R"(    ShadowLength3D
-      3
-    NumberVariable o
-      NewSquare3D
-    ScaleX3D
-      10
-    ScaleY3D
-      10
-    RotateX3D
-      1.5707963267948966
+    {"shadows", kShadows},
+    // The camera low over the floor inside the shadow, looking back: the
+    // shadow's sides reach behind it.
+    {"shadows_near", kShadows + R"(    CurrentObject3D
+      1
     PositionY3D
-      -1
+      -0.9
+    PositionZ3D
+      0.9
+    RotateX3D
+      0.2
+    RotateY3D
+      3
 )"},
     {"screen", kChecker + kCube + R"(    PositionZ3D
       3
