@@ -6,6 +6,8 @@
 //   20 shadow casters over a floor, at most twice the same scene unshadowed
 //   (standing still; turning, the volumes are built again each frame, which
 //   is shown too).
+//   bench_render3d [FRAMES [CASE]]: CASE 100, 200 or shadows runs only that
+//   one (for profiling).
 // Beside the wall time each case gives the process's CPU time a frame (all
 // threads, llvmpipe's included), which says more on a loaded machine.
 // Exits 1 when a case misses its mark.
@@ -14,6 +16,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "host/gl/gl_backend.h"
@@ -125,18 +128,29 @@ bool Report(const char* what, double ms, double limit) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  const char* only = argc > 2 ? argv[2] : nullptr;
+  auto runs = [&](const char* name) { return !only || std::strcmp(only, name) == 0; };
+  if (only && !runs("100") && !runs("200") && !runs("shadows")) {
+    std::fprintf(stderr, "bench_render3d: CASE is 100, 200 or shadows\n");
+    return 2;
+  }
   HeadlessHost host;
   bool ok = true;
   if (!StartGl(host)) {
     std::fprintf(stderr, "bench_render3d: no GL\n");
     return 2;
   }
-  Objects(100, 100, 0);
-  ok &= Report("100 objects, 10k triangles", MedianFrame(frames), 10);
-  StartGl(host);
-  Objects(200, 250, 0);
-  ok &= Report("200 objects, 50k triangles", MedianFrame(frames), 30);
+  if (runs("100")) {
+    Objects(100, 100, 0);
+    ok &= Report("100 objects, 10k triangles", MedianFrame(frames), 10);
+  }
+  if (runs("200")) {
+    StartGl(host);
+    Objects(200, 250, 0);
+    ok &= Report("200 objects, 50k triangles", MedianFrame(frames), 30);
+  }
   for (bool turning : {false, true}) {
+    if (!runs("shadows")) break;
     StartGl(host);
     Floor();
     Objects(20, 100, 0);

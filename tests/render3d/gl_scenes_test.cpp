@@ -114,6 +114,21 @@ const std::string kCheckerPicture = R"(        PictureFromScreen
           2
 )";
 
+// The cube casting a shadow on a floor.
+const std::string kShadows = kCube + R"(    ShadowLength3D
+      3
+    NumberVariable o
+      NewSquare3D
+    ScaleX3D
+      10
+    ScaleY3D
+      10
+    RotateX3D
+      1.5707963267948966
+    PositionY3D
+      -1
+)";
+
 struct Scene {
   const char* name;
   std::string body;
@@ -196,18 +211,19 @@ const Scene kScenes[] = {
     PositionY3D
       -0.2
 )"},
-    {"shadows", kCube + R"(    ShadowLength3D
-      3
-    NumberVariable o
-      NewSquare3D
-    ScaleX3D
-      10
-    ScaleY3D
-      10
-    RotateX3D
-      1.5707963267948966
+    {"shadows", kShadows},
+    // The camera low over the floor inside the shadow, looking back: the
+    // shadow's sides reach behind it.
+    {"shadows_near", kShadows + R"(    CurrentObject3D
+      1
     PositionY3D
-      -1
+      -0.9
+    PositionZ3D
+      0.9
+    RotateX3D
+      0.2
+    RotateY3D
+      3
 )"},
     {"screen", kChecker + kCube + R"(    PositionZ3D
       3
@@ -337,6 +353,18 @@ TEST_F(GlScenes, LightsStayPutWhenTheCameraTurns) {
                                   turn + kShow);
   const Image turned_later = Shot(Program(kScenes[0].body) + turn + "    Render3D\n");
   EXPECT_LE(DifferentPixels(turned_first, turned_later), turned_first.width * turned_first.height / 100);
+}
+
+// A mesh changed in place after it was drawn is drawn as changed (GL keeps
+// a copy of the arrays it has drawn).
+TEST_F(GlScenes, MeshChangedAfterAFrameIsDrawnAnew) {
+  const std::string change = "    TurnInsideOut3D\n";
+  const Image plain = Shot(Program(kCube));
+  const Image changed_first = Shot("global\n  NumberVariable o = 0\n\nfunction main\n  do\n" + kCube + change + kShow);
+  const Image changed_later = Shot(Program(kCube) + change + "    Render3D\n");
+  const int pixels = plain.width * plain.height;
+  EXPECT_GT(DifferentPixels(plain, changed_first), pixels / 100);
+  EXPECT_LE(DifferentPixels(changed_first, changed_later), pixels / 100);
 }
 
 // Background -2 keeps the last frame's colours: a cube moved after such a

@@ -105,7 +105,9 @@ void GlBackend::ShutDown() {
   if (context_.MakeCurrent()) {
     if (immediate_texture_) glDeleteTextures(1, &immediate_texture_);
     if (white_) glDeleteTextures(1, &white_);
+    buffers_.Clear(context_.Ext());
   }
+  buffers_.Drop();
   immediate_texture_ = white_ = 0;
   context_.Destroy();
   started_ = false;
@@ -138,6 +140,7 @@ void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* pictu
     glClearColor(background.r, background.g, background.b, background.a);
   }
   // The stencil is always cleared with depth: shadows count in it per frame.
+  shadow_area_ = {};
   if (picture) {
     DrawBackground(*picture);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -152,6 +155,7 @@ void GlBackend::BeginFrame(const ColourF& background, const TextureRecord* pictu
 
 void GlBackend::SetProjectionMatrix(const Matrix4& m) {
   if (!started_) return;
+  projection_ = m;
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(m.m.data());
   glMatrixMode(GL_MODELVIEW);

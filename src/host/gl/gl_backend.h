@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gl/gl_context.h"
+#include "host/gl/gl_mesh_buffers.h"
 #include "host/gl/gl_profile.h"
 #include "host/host.h"
 #include "host/scene_layer.h"
@@ -31,6 +32,7 @@ class GlBackend : public RendererOps {
   void SetProjectionMatrix(const Matrix4& m) override;
   void SetViewMatrix(const Matrix4& m) override;
   void DrawObject(const DrawCall& call) override;
+  void ObjectMeshChanged(const SceneObject& object) override;
   void FillMode(bool filled) override;
   void Lighting(bool lit) override;
   void Shading(bool smooth) override;
@@ -99,10 +101,12 @@ class GlBackend : public RendererOps {
   GLuint WhiteTexture();
   void PlaceLight(int index);
   void DrawImmediate(const DrawCall& call);
-  void DrawArrays(const DrawCall& call);
+  // From the mesh's buffers when it has them, else from its own arrays.
+  void DrawArrays(const DrawCall& call, const GlMeshBuffers::Kept* kept);
   void DrawScreenSpace(const DrawCall& call);
   void DrawBackground(const TextureRecord& picture);
   void FullWindowStrip();
+  void AddShadowArea(const ShadowVolume& volume, std::size_t count, const Matrix4& world);
   const std::vector<Vec2f>* CoordsFor(const MeshData& mesh, int stage) const;
   // Whether the stage's unit samples a texture while drawing.
   bool TextureUnitOn(int stage) const;
@@ -114,7 +118,14 @@ class GlBackend : public RendererOps {
   bool started_ = false;
   int mode_ = 0;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
-  Matrix4 view_;
+  Matrix4 projection_, view_;
+  // Window pixels (from the bottom left) that this frame's shadow volumes
+  // may have counted in the stencil; only those can be darkened.
+  struct ShadowArea {
+    bool any = false, whole = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  ShadowArea shadow_area_;
   ColourF diffuse_{1, 1, 1, 1};
   ColourF clear_colour_{-1, -1, -1, -1};
   bool stencil_on_ = false;
@@ -125,6 +136,7 @@ class GlBackend : public RendererOps {
   GLuint immediate_texture_ = 0;  // code 1: one texture, uploaded at each select
   GLuint white_ = 0;              // for stages that combine without a texture
   SceneLayer layer_;
+  GlMeshBuffers buffers_;
   std::vector<float> colour_scratch_;
   std::unordered_map<GLuint, TextureParameters> texture_parameters_;
   GLfloat max_lod_bias_ = 0;

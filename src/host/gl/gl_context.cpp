@@ -166,6 +166,21 @@ void GlContext::ReadCapabilities() {
               (v13 || (HasExtension(extensions, "GL_ARB_multitexture") &&
                        HasExtension(extensions, "GL_ARB_texture_env_combine")));
   c.lod_bias = c.major > 1 || c.minor >= 4 || HasExtension(extensions, "GL_EXT_texture_lod_bias");
+  // The names resolve whether or not the context has them, so the version
+  // or the extension decides.
+  if (c.major > 1 || c.minor >= 5) {
+    Load(e.GenBuffers, "glGenBuffers");
+    Load(e.DeleteBuffers, "glDeleteBuffers");
+    Load(e.BindBuffer, "glBindBuffer");
+    Load(e.BufferData, "glBufferData");
+  } else if (HasExtension(extensions, "GL_ARB_vertex_buffer_object")) {
+    Load(e.GenBuffers, "glGenBuffersARB");
+    Load(e.DeleteBuffers, "glDeleteBuffersARB");
+    Load(e.BindBuffer, "glBindBufferARB");
+    Load(e.BufferData, "glBufferDataARB");
+  }
+  if (c.major >= 2) Load(e.StencilOpSeparate, "glStencilOpSeparate");
+  e.pack_invert = HasExtension(extensions, "GL_MESA_pack_invert");
   GLint units = 1;
   if (c.combine) glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
   c.texture_units = std::clamp<int>(units, 1, 8);
@@ -226,12 +241,19 @@ bool GlContext::SetSize(int width, int height, std::string& error) {
 
 void GlContext::ReadFrame(std::vector<std::uint8_t>& rgba) {
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
-  rows_.resize(row * static_cast<std::size_t>(height_));
-  rgba.resize(rows_.size());
-  if (rows_.empty()) return;
+  rgba.resize(row * static_cast<std::size_t>(height_));
+  if (rgba.empty()) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // GL counts rows from the bottom: Mesa can hand them over from the top
+  // itself, which spares a copy of the frame.
+  if (ext_.pack_invert) {
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+    return;
+  }
+  rows_.resize(rgba.size());
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows_.data());
-  // GL counts rows from the bottom.
   for (int y = 0; y < height_; ++y)
     std::memcpy(rgba.data() + static_cast<std::size_t>(y) * row,
                 rows_.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);

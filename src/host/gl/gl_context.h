@@ -30,11 +30,21 @@ struct GlExtensions {
   PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
   PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
   PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+  // Buffer objects (1.5 or ARB_vertex_buffer_object).
+  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBUFFERDATAPROC BufferData = nullptr;
+  // Stencil operations per face (2.0).
+  PFNGLSTENCILOPSEPARATEPROC StencilOpSeparate = nullptr;
+  // Read-back rows from the top (MESA_pack_invert).
+  bool pack_invert = false;
   bool HasFramebuffers() const {
     return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && FramebufferRenderbuffer &&
            CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers && BindRenderbuffer && RenderbufferStorage;
   }
   bool HasMultitexture() const { return ActiveTexture && ClientActiveTexture && MultiTexCoord2f; }
+  bool HasBuffers() const { return GenBuffers && DeleteBuffers && BindBuffer && BufferData; }
 };
 
 class GlContext {
