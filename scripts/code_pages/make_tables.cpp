@@ -69,8 +69,9 @@ int Read(UConverter* converter, int byte) {
   return U_SUCCESS(error) && n == 1 ? out[0] : -1;
 }
 
-// One code point to bytes; the bytes, or empty when the conversion fails.
-std::string Write(UConverter* converter, UChar32 c) {
+// One code point to bytes; the bytes, or empty when the conversion fails
+// (`ok` tells an empty result from a failure).
+std::string Write(UConverter* converter, UChar32 c, bool* ok = nullptr) {
   UChar in[2];
   int length = 0;
   UBool bad = false;
@@ -79,6 +80,7 @@ std::string Write(UConverter* converter, UChar32 c) {
   UErrorCode error = U_ZERO_ERROR;
   ucnv_resetFromUnicode(converter);
   int n = ucnv_fromUChars(converter, out, sizeof out, in, length, &error);
+  if (ok) *ok = U_SUCCESS(error) && !bad;
   if (U_FAILURE(error) || bad) return {};
   return std::string(out, static_cast<std::size_t>(n));
 }
@@ -107,8 +109,11 @@ void WritePage(int page) {
   for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
     if (U_IS_SURROGATE(c)) continue;
     std::string loose_bytes = Write(loose, c);
-    std::string strict_bytes = Write(strict, c);
+    bool strict_ok = false;
+    std::string strict_bytes = Write(strict, c, &strict_ok);
     if (loose_bytes.empty() && strict_bytes.empty()) {
+      // Dropped even when exact conversion is asked for.
+      if (!strict_ok) Fail(page, "a character written as nothing fails exact conversion");
       dropped.insert(c);
       continue;
     }

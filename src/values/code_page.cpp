@@ -38,7 +38,7 @@ bool WriteExactly(const CodePageTable& table, std::u16string_view wide, std::str
     bool exact = false;
     int byte = WriteCharacter(table, NextCodePoint(wide, pos), &exact);
     if (!exact) return false;
-    out.push_back(static_cast<char>(byte));
+    if (byte >= 0) out.push_back(static_cast<char>(byte));
   }
   return true;
 }
@@ -89,9 +89,14 @@ int WriteCharacter(const CodePageTable& table, char32_t c, bool* exact) {
   const CodePageWrite* found = std::lower_bound(
       begin, end, c, [](const CodePageWrite& w, char32_t v) { return w.code_point < v; });
   const bool hit = found != end && found->code_point == c;
-  if (exact) *exact = hit && found->exact;
-  if (hit) return found->byte;
-  return !IsSurrogate(c) && IsDropped(c) ? -1 : '?';
+  if (hit) {
+    if (exact) *exact = found->exact;
+    return found->byte;
+  }
+  // Dropping is no failure, not even for exact conversions (as in ICU).
+  const bool dropped = !IsSurrogate(c) && IsDropped(c);
+  if (exact) *exact = dropped;
+  return dropped ? -1 : '?';
 }
 
 void ReadBytes(const CodePageTable& table, std::string_view bytes, std::u16string& out) {

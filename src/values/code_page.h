@@ -21,7 +21,7 @@ const CodePageTable* BuiltInCodePage(std::uint32_t code_page);
 // A character in a built-in page, near matches allowed: its byte, '?' when
 // the page lacks it, -1 when it writes as nothing (ICU's rule for
 // default-ignorable characters). `exact` tells whether the byte reads back
-// as the character.
+// as the character (a character written as nothing counts as exact).
 int WriteCharacter(const CodePageTable& table, char32_t c, bool* exact = nullptr);
 
 // Through a table, as the shared converter of the page: every byte reads as
