@@ -2,6 +2,7 @@
 // the store's names, limits and damaged files, and writers at once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <fstream>
