@@ -153,8 +153,9 @@ void FuseItems() {
       const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, i, scan));
       item.function = FusedTree(shape, plain);
       if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
-    } else if (i + 1 < ItemCount() && HandleCopyFunction(item, ItemAt(i + 1))) {
-      item.function = HandleCopyFunction(item, ItemAt(i + 1));
+    } else if (CommandFunction copy =
+                   i + 1 < ItemCount() ? HandleCopyFunction(item, ItemAt(i + 1)) : nullptr) {
+      item.function = copy;
     } else if (IsNumberCall(i, NumberExpressionEnd)) {
       item.function = NumberCallFunction();
     } else if (Is(item, WhileLoop) || Is(item, IfElse)) {

@@ -426,8 +426,9 @@ CommandFunction HandleCopyOf(const RunItem& write, const RunItem& operand) {
   int to = -1;
   for (int form = 0; form < 4; ++form)
     if (write.function.Address() == f.write[form].Address()) to = form;
+  if (to < 0) return nullptr;  // most items: no need to look at the operand
   const int from = ReadForm<K>(operand);
-  if (to < 0 || from < 0) return nullptr;
+  if (from < 0) return nullptr;
   return kTable[static_cast<std::size_t>(to)][static_cast<std::size_t>(from)];
 }
 

@@ -10,8 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#include <unicode/ucnv.h>
-
 #include "comm/port_names.h"
 #include "compiler/compiler.h"
 #include "compiler/run_buffer.h"
@@ -31,6 +29,7 @@
 #include "system/registry_store.h"
 #include "system/sandbox.h"
 #include "system/shell_command.h"
+#include "values/code_page.h"
 #include "values/command_line.h"
 
 namespace arbor {
@@ -198,17 +197,33 @@ void ExitProgram(int code) {
 
 namespace {
 
-// Into a fixed buffer: memory has run out, so nothing is allocated here
-// through the player's allocator.
+// Into a fixed buffer: memory has run out, so nothing is allocated here.
 void WriteInUtf8(std::FILE* out, std::string_view text, std::uint32_t code_page) {
+  const CodePageTable* table = BuiltInCodePage(code_page);
+  if (!table) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    return;
+  }
   char utf8[512];
-  char name[24];
-  std::snprintf(name, sizeof name, "windows-%u", code_page);
-  UErrorCode error = U_ZERO_ERROR;
-  std::int32_t n = ucnv_convert("UTF-8", name, utf8, sizeof utf8 - 1, text.data(),
-                                static_cast<std::int32_t>(text.size()), &error);
-  if (U_FAILURE(error)) std::fwrite(text.data(), 1, text.size(), out);
-  else std::fwrite(utf8, 1, static_cast<std::size_t>(n), out);
+  std::size_t n = 0;
+  for (char byte : text) {
+    if (n + 3 > sizeof utf8) {
+      std::fwrite(utf8, 1, n, out);
+      n = 0;
+    }
+    const unsigned c = table->reads[static_cast<unsigned char>(byte)];  // within the BMP
+    if (c < 0x80) {
+      utf8[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
+      utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
+      utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  std::fwrite(utf8, 1, n, out);
 }
 
 }  // namespace

@@ -49,7 +49,10 @@ std::u32string FoldedCodePoints(std::string_view s) {
       ++i;
       continue;
     }
-    out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
+    if (c < 0x80)  // ASCII folds without ICU
+      out.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    else
+      out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
     i += static_cast<std::size_t>(extra) + 1;
   }
   return out;

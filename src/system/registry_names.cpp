@@ -1,8 +1,11 @@
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
 
 #include "system/host_files.h"
 #include "system/registry_store.h"
+#include "values/utf8.h"
 
 namespace arbor {
 
@@ -23,10 +26,24 @@ std::string NormalRegistryKey(std::string_view key) {
   return out;
 }
 
+// Full case folding; ill-formed UTF-8 folds as U+FFFD. ASCII names, the
+// usual ones, fold without ICU.
 std::string FoldedRegistryName(std::string_view name) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
-  std::string out;
-  text.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(out);
+  std::string out(name);
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  std::u16string wide, folded;
+  Utf8ToUtf16(name, wide);
+  folded.resize(wide.size() * 3 + 1);  // a character folds to three at most
+  UErrorCode error = U_ZERO_ERROR;
+  const std::int32_t n = u_strFoldCase(folded.data(), static_cast<std::int32_t>(folded.size()), wide.data(),
+                                       static_cast<std::int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &error);
+  if (U_FAILURE(error)) return out;
+  folded.resize(static_cast<std::size_t>(n));
+  Utf16ToUtf8(folded, out);
   return out;
 }
 

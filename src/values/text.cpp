@@ -6,7 +6,6 @@
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 
 #include "startup/locale.h"
 #include "startup/memory.h"
+#include "values/utf8.h"
 
 namespace arbor {
 
@@ -64,23 +64,26 @@ std::string_view UpToZero(std::string_view text) {
   return text.substr(0, std::min(text.find('\0'), text.size()));
 }
 
-// ---- Code page conversion (ICU) ----
+// ---- Code page conversion ----
 
-// Each code page keeps one converter; a page ICU lacks reads as 1252.
-UConverter* ActiveConverter() {
-  UConverter* converter = CodePageConverter(g_locale.ActiveCodePage);
-  return converter ? converter : CodePageConverter(1252);
+// The player's table of the active page, or null when ICU converts it.
+// A page neither has reads as 1252.
+const CodePageTable* ActiveTable() {
+  const CodePageTable* table = BuiltInCodePage(g_locale.ActiveCodePage);
+  if (table || CodePageConverter(g_locale.ActiveCodePage)) return table;
+  return BuiltInCodePage(1252);
 }
+
+UConverter* ActiveConverter() { return CodePageConverter(g_locale.ActiveCodePage); }
 
 std::u16string Decode(std::string_view bytes) {
   std::u16string out;
   if (bytes.empty()) return out;
-  UConverter* converter = ActiveConverter();
-  if (!converter) {  // no ICU data at all: read the bytes as Latin-1
-    out.assign(bytes.begin(), bytes.end());
-    for (char16_t& c : out) c = static_cast<unsigned char>(c);
+  if (const CodePageTable* table = ActiveTable()) {
+    ReadBytes(*table, bytes, out);
     return out;
   }
+  UConverter* converter = ActiveConverter();
   const int length = static_cast<int>(bytes.size());
   out.resize(bytes.size());
   UErrorCode error = U_ZERO_ERROR;
@@ -97,19 +100,17 @@ std::u16string Decode(std::string_view bytes) {
 // Converts into a block with one reference: as many bytes as the
 // conversion gives.
 TextData* EncodeBlock(std::u16string_view wide) {
-  UConverter* converter = ActiveConverter();
+  const CodePageTable* table = ActiveTable();
+  UConverter* converter = table ? nullptr : ActiveConverter();
   const std::int64_t max_char = converter ? ucnv_getMaxCharSize(converter) : 1;
   std::int64_t in_length = static_cast<std::int64_t>(wide.size());
   in_length = std::min(in_length, Text::kMaxLength / max_char);
   const int capacity = static_cast<int>(in_length * max_char);
   TextData* data = NewBlock(capacity);
   int written = 0;
-  if (!converter) {
-    for (int i = 0; i < capacity; ++i) {
-      char16_t c = wide[static_cast<std::size_t>(i)];
-      data->Chars()[i] = c < 0x100 ? static_cast<char>(c) : '?';
-    }
-    written = capacity;
+  if (table) {
+    std::u16string_view units = wide.substr(0, static_cast<std::size_t>(in_length));
+    written = static_cast<int>(WriteUnits(*table, units, data->Chars()));
   } else {
     UErrorCode error = U_ZERO_ERROR;
     written = ucnv_fromUChars(converter, data->Chars(), capacity, wide.data(),
@@ -169,15 +170,24 @@ void BuildCaseTables(CaseTables& tables) {
   }
 }
 
-const CaseTables& ActiveCaseTables() {
+// The byte maps of the active page: the built-in page's own, or built from
+// ICU once per page.
+struct CaseMaps {
+  const unsigned char* upper;
+  const unsigned char* lower;
+};
+
+CaseMaps ActiveCaseMaps() {
+  if (const CodePageTable* table = BuiltInCodePage(g_locale.ActiveCodePage))
+    return {table->upper, table->lower};
   static std::vector<std::unique_ptr<CaseTables>> cache;
   for (auto& tables : cache)
-    if (tables->code_page == g_locale.ActiveCodePage) return *tables;
+    if (tables->code_page == g_locale.ActiveCodePage) return {tables->upper, tables->lower};
   auto tables = std::make_unique<CaseTables>();
   tables->code_page = g_locale.ActiveCodePage;
   BuildCaseTables(*tables);
   cache.push_back(std::move(tables));
-  return *cache.back();
+  return {cache.back()->upper, cache.back()->lower};
 }
 
 // ---- Locale collation (ICU) ----
@@ -257,7 +267,7 @@ void Text::Assign(const char16_t* wide, int length) { *this = FromWide(wide, len
 
 Text Text::FromWide(const char16_t* wide, int length) {
   if (!wide) return Text();
-  std::size_t size = length < 0 ? static_cast<std::size_t>(u_strlen(wide))
+  std::size_t size = length < 0 ? std::char_traits<char16_t>::length(wide)
                                 : static_cast<std::size_t>(length);
   return Text(std::u16string_view(wide, size));
 }
@@ -265,13 +275,8 @@ Text Text::FromWide(const char16_t* wide, int length) {
 Text Text::FromUtf8(std::string_view utf8) {
   if (utf8.empty()) return Text();
   std::int64_t size = std::min<std::int64_t>(static_cast<std::int64_t>(utf8.size()), kMaxLength);
-  std::u16string wide(static_cast<std::size_t>(size), u'\0');  // UTF-16 never needs more units
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t written = 0;
-  u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(size), &written, utf8.data(),
-                       static_cast<int32_t>(size), 0xFFFD, nullptr, &error);
-  if (U_FAILURE(error)) return Text();
-  wide.resize(static_cast<std::size_t>(std::clamp<int32_t>(written, 0, static_cast<int32_t>(size))));
+  std::u16string wide;  // never more units than bytes
+  Utf8ToUtf16(utf8.substr(0, static_cast<std::size_t>(size)), wide);
   return Text(std::u16string_view(wide));
 }
 
@@ -303,19 +308,13 @@ int Text::CopyTo(std::span<char> buffer) const {
 std::u16string Text::ToUtf16() const { return Decode(View()); }
 
 std::string Text::ToUtf8() const {
-  std::u16string wide = ToUtf16();
   std::string out;
-  if (wide.empty()) return out;
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t needed = 0;
-  u_strToUTF8WithSub(nullptr, 0, &needed, wide.data(), static_cast<int32_t>(wide.size()), 0xFFFD,
-                     nullptr, &error);
-  if (error != U_BUFFER_OVERFLOW_ERROR || needed <= 0) return out;
-  out.resize(static_cast<std::size_t>(needed));
-  error = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), needed, &needed, wide.data(), static_cast<int32_t>(wide.size()),
-                     0xFFFD, nullptr, &error);
-  if (U_FAILURE(error)) out.clear();
+  if (const CodePageTable* table = ActiveTable()) {  // straight from the bytes
+    out.reserve(static_cast<std::size_t>(Length()));
+    for (char byte : View()) AppendUtf8(out, table->reads[static_cast<unsigned char>(byte)]);
+    return out;
+  }
+  Utf16ToUtf8(ToUtf16(), out);
   return out;
 }
 
@@ -583,9 +582,9 @@ void Text::MapBytes(const unsigned char* table) {
   for (; i < text.size(); ++i) chars[i] = mapped(chars[i]);
 }
 
-void Text::UpperCase() { MapBytes(ActiveCaseTables().upper); }
+void Text::UpperCase() { MapBytes(ActiveCaseMaps().upper); }
 
-void Text::LowerCase() { MapBytes(ActiveCaseTables().lower); }
+void Text::LowerCase() { MapBytes(ActiveCaseMaps().lower); }
 
 namespace {
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }

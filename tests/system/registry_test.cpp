@@ -2,6 +2,8 @@
 // the store's names, limits and damaged files, and writers at once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <fstream>
 #include <iterator>
@@ -115,6 +117,17 @@ std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// Names are matched by their full case folding, as ICU's; ASCII ones fold
+// without it.
+TEST(Registry, NamesFoldAsIcuFoldsThem) {
+  for (std::string name : {"Software\\Arbor", "ÄÖÜ straße", "ΣΊΣΥΦΟΣ", "İstanbul", "ﬁle", "bad\xFF\xC3 tail"}) {
+    std::string icu;
+    icu::UnicodeString::fromUTF8(name).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(icu);
+    EXPECT_EQ(FoldedRegistryName(name), icu) << name;
+  }
+}
+
 
 TEST(Registry, ADamagedOrMissingStoreReadsDefaultsAndTakesNoWrites) {
   TempDir dir;

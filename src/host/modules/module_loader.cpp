@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace arbor {
@@ -28,6 +30,18 @@ std::map<std::string, Module>& Modules() {
   return modules;
 }
 
+// The player carries a C++ runtime of its own, a module the shared one: the
+// module's runtime takes the player's handlers, so that running out of
+// memory or an escaping exception ends the run alike wherever it happens.
+void ShareRuntimeHandlers(void* handle) {
+  using SetNewHandler = std::new_handler (*)(std::new_handler) noexcept;
+  using SetTerminate = std::terminate_handler (*)(std::terminate_handler) noexcept;
+  if (auto set = reinterpret_cast<SetNewHandler>(dlsym(handle, "_ZSt15set_new_handlerPFvvE")))
+    set(std::get_new_handler());
+  if (auto set = reinterpret_cast<SetTerminate>(dlsym(handle, "_ZSt13set_terminatePFvvE")))
+    set(std::get_terminate());
+}
+
 Module& Load(const std::string& name) {
   auto [at, fresh] = Modules().try_emplace(name);
   Module& module = at->second;
@@ -42,7 +56,10 @@ Module& Load(const std::string& name) {
       continue;
     }
     module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module.handle) return module;
+    if (module.handle) {
+      ShareRuntimeHandlers(module.handle);
+      return module;
+    }
     // Found but unusable (a library it needs is not installed): say so
     // rather than try an older copy elsewhere.
     const char* why = dlerror();
