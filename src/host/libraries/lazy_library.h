@@ -1,6 +1,7 @@
 // Libraries that only some programs need (SQLite for the registry, libsndfile
 // and libmpg123 for compressed sounds, libjpeg for JPEG pictures, libpng for
-// the media of program source, ICU for collation and rare code pages) are opened on first use rather than linked,
+// the media of program source, ICU for collation and rare code pages, ENet
+// for network sessions) are opened on first use rather than linked,
 // so that a run that never needs them does not pay for mapping and binding
 // them at start. Their functions, as the headers declare them, are defined
 // in the *_calls.cpp files beside this one: each finds the real one the first
