@@ -82,7 +82,10 @@ void MarkPlainLeaves() {
 struct PlainScan {
   std::int32_t local = 0;
   bool lists = false;
-  int Result(bool plain) const { return !plain ? kNotPlain : lists ? kPlainLists : kPlainVariables; }
+  int Result(bool plain) const {
+    if (!plain) return kNotPlain;
+    return (lists ? kPlainLists : kPlainVariables) | (local > 0 ? kPlainFramed : 0);
+  }
 };
 
 bool PlainLeafAt(std::int32_t& at, PlainScan& scan) {

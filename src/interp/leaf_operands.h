@@ -27,12 +27,18 @@ extern const NumberFunction kReadNumberGlobalList;
   return index >= 0 && static_cast<std::uint64_t>(index) * sizeof(ListDescriptor) < bytes ? ends[0] + index : nullptr;
 }
 
+// The descriptor of a global list, which the compiler found among the
+// globals': frames only ever pop what their calls pushed (a break skips
+// the rest of a clean-up as it skipped the rest of the set-up), so the
+// globals' descriptors and numbers stay for the whole run.
+[[gnu::always_inline]] inline ListDescriptor& GlobalDescriptor(std::int32_t index) {
+  return g_values->descriptors[static_cast<std::size_t>(index)];
+}
+
 // A global list's element at its index (the compiler checked the element
 // range), stepping the index on.
 [[gnu::always_inline]] inline double GlobalListNumber(const RunItem& item) {
-  ListDescriptor* found = DescriptorIfAny(g_values->descriptors, item.param2);
-  if (!found) return g_values->numbers[static_cast<std::size_t>(item.param1)];
-  ListDescriptor& list = *found;
+  ListDescriptor& list = GlobalDescriptor(item.param2);
   const double value = g_values->numbers[static_cast<std::size_t>(item.param1 + list.index)];
   AdvanceIndex(list);
   return value;
