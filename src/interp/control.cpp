@@ -43,7 +43,7 @@ template <int V, Test T>
 inline bool PlainCompare(RunItem* p) {
   ValueList<double>& numbers = g_values->numbers;
   if constexpr ((V & 2) != 0) {
-    if (!FrameReaches(p[-1], numbers.Count())) [[unlikely]]
+    if (!FrameReaches(p[-1], numbers)) [[unlikely]]
       return GeneralCompare<T>(p);
   }
   const LeafBases b(numbers, 0);

@@ -158,7 +158,7 @@ double PlainTreeItem() {
   RunItem* p = RunPointer;
   ValueList<double>& numbers = g_values->numbers;
   if constexpr (kFramed<V>) {
-    if (!FrameReaches(p[-1], numbers.Count())) [[unlikely]]
+    if (!FrameReaches(p[-1], numbers)) [[unlikely]]
       return GeneralTree<Shape>();
   }
   const LeafBases b(numbers, 0);
@@ -172,16 +172,15 @@ void PlainNumberWrite() {
   RunItem* p = RunPointer;
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
   if constexpr (kFramed<V>) {
-    if (!FrameReaches(head, count)) [[unlikely]]
+    if (!FrameReaches(head, numbers)) [[unlikely]]
       return GeneralNumberWrite<Local, Shape>();
   }
-  const std::int64_t at = Local ? count - head.param1 : head.param1;
+  double* const at = Local ? numbers.Pointers()[1] - head.param1 : numbers.Data() + head.param1;
   const LeafBases b(numbers, 0);
   const double value = PlainAssigned<kLists<V>, Shape>(p, b);
   RunPointer = p;
-  numbers[static_cast<std::size_t>(at)] = value;
+  *at = value;
 }
 
 template <int V, bool Local, int Shape>
@@ -190,7 +189,7 @@ void PlainSetListIndex() {
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
   if constexpr (kFramed<V>) {
-    if (!FrameReaches(head, numbers.Count())) [[unlikely]]
+    if (!FrameReaches(head, numbers)) [[unlikely]]
       return GeneralSetListIndex<Local, Shape>();
   }
   ValueList<ListDescriptor>& lists = g_values->descriptors;
@@ -236,7 +235,7 @@ void PlainListElementWrite() {
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
   if constexpr (kFramed<V>) {
-    if (!FrameReaches(head, numbers.Count())) [[unlikely]]
+    if (!FrameReaches(head, numbers)) [[unlikely]]
       return GeneralListElementWrite<Shape>();
   }
   ListDescriptor& list = GlobalDescriptor(head.param2);

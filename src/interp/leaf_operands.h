@@ -70,12 +70,16 @@ inline constexpr std::int32_t LeafCode(std::int32_t base, std::int32_t offset, b
          (base << kLeafBaseShift) | (list ? kLeafList : 0) | kLeafPlain;
 }
 
-// A head's `extra`: twice the largest local offset its plain leaves read
-// (even, so that no head is taken for a leaf), and the check that the
+// A head's `extra`: the bytes its largest local offset reaches below the
+// top of the numbers (a multiple of 8, so that no head is taken for a
+// leaf; offsets are below kLeafOffsetLimit), and the check that the
 // numbers reach that far.
-inline constexpr std::int32_t HeadExtra(std::int32_t largest_local) { return largest_local * 2; }
-[[gnu::always_inline]] inline bool FrameReaches(const RunItem& head, std::int64_t count) {
-  return head.extra <= 2 * count;
+inline constexpr std::int32_t HeadExtra(std::int32_t largest_local) {
+  return largest_local * static_cast<std::int32_t>(sizeof(double));
+}
+[[gnu::always_inline]] inline bool FrameReaches(const RunItem& head, const ValueList<double>& numbers) {
+  double* const* ends = numbers.Pointers();
+  return head.extra <= reinterpret_cast<const char*>(ends[1]) - reinterpret_cast<const char*>(ends[0]);
 }
 
 // The items as doubles (a constant's bits are the second double of its

@@ -38,6 +38,14 @@ void SingleCommand() {
   RunNextCommand();
 }
 
+void QuietCommandList() {
+  if (BreakFlags != 0) {
+    SkipNext();
+    return;
+  }
+  for (std::int32_t n = OwnItem().param1; n >= 0; --n) RunNextCommand();
+}
+
 void NoOperation() {}
 
 void RunProgram() {

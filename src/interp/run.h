@@ -108,6 +108,9 @@ inline void SkipNext() { RunPointer += RunPointer->ItemsBelow; }
 void CommandList();
 void SingleCommand();
 void NoOperation();
+// A command list whose commands can neither break nor wait (the fusing pass
+// finds them): BreakFlags is looked at once, before the first.
+void QuietCommandList();
 
 // Runs the next command as RunNextCommand does, doing the work of a single
 // command or a command list (the sequences of bodies and branches) in
@@ -115,6 +118,15 @@ void NoOperation();
 inline void RunSequenceNext() {
   RunItem* const s = RunPointer;
   const CommandFunction f = s->function.command;
+  if (f == QuietCommandList) {
+    if (BreakFlags != 0) {
+      RunPointer = s + 1 + s[1].ItemsBelow;
+      return;
+    }
+    RunPointer = s + 1;
+    for (std::int32_t n = s->param1; n >= 0; --n) RunNextCommand();
+    return;
+  }
   if (f == SingleCommand) {
     if (BreakFlags != 0) {
       RunPointer = s + 1 + s[1].ItemsBelow;
