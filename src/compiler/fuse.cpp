@@ -139,10 +139,14 @@ void MarkQuietSequences(std::vector<std::int32_t>& ends) {
       std::int32_t at = i + 1;
       for (std::int32_t n = item.param1; n >= 0 && at >= 0; --n) at = end_of(at);
       if (at < 0) continue;
+      std::vector<std::int32_t>& lengths = g_run_buffer.quiet_lengths;
       item.function = RunFunction(QuietCommandList);
+      item.extra = static_cast<std::int32_t>(lengths.size());
+      for (std::int32_t c = i + 1; c < at; c = end_of(c)) lengths.push_back(end_of(c) - c);
       end = at;
     }
   }
+  g_quiet_lengths = g_run_buffer.quiet_lengths.data();
 }
 
 }  // namespace

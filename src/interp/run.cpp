@@ -38,12 +38,14 @@ void SingleCommand() {
   RunNextCommand();
 }
 
+const std::int32_t* g_quiet_lengths = nullptr;
+
 void QuietCommandList() {
   if (BreakFlags != 0) {
     SkipNext();
     return;
   }
-  for (std::int32_t n = OwnItem().param1; n >= 0; --n) RunNextCommand();
+  RunQuietCommands(RunPointer - 1);
 }
 
 void NoOperation() {}

@@ -112,6 +112,26 @@ void NoOperation();
 // finds them): BreakFlags is looked at once, before the first.
 void QuietCommandList();
 
+// The lengths in items of the commands of quiet command lists, one run of
+// them per list, whose `extra` says where its run begins (the fusing pass
+// fills them).
+extern const std::int32_t* g_quiet_lengths;
+
+// Runs the commands of the quiet list whose head is `s`, and leaves
+// RunPointer at its end. Where each command begins is known beforehand
+// rather than read back from RunPointer, so that one command need not wait
+// for the one before it to store its end.
+inline void RunQuietCommands(RunItem* s) {
+  const std::int32_t* length = g_quiet_lengths + s->extra;
+  RunItem* c = s + 1;
+  for (std::int32_t n = s->param1; n >= 0; --n) {
+    RunPointer = c + 1;
+    c->function.command();
+    c += *length++;
+  }
+  RunPointer = c;
+}
+
 // Runs the next command as RunNextCommand does, doing the work of a single
 // command or a command list (the sequences of bodies and branches) in
 // place rather than in a call of its own.
@@ -123,8 +143,7 @@ inline void RunSequenceNext() {
       RunPointer = s + 1 + s[1].ItemsBelow;
       return;
     }
-    RunPointer = s + 1;
-    for (std::int32_t n = s->param1; n >= 0; --n) RunNextCommand();
+    RunQuietCommands(s);
     return;
   }
   if (f == SingleCommand) {
