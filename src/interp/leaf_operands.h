@@ -13,11 +13,6 @@
 
 namespace arbor {
 
-// The run functions that read a global and a local number variable.
-extern const NumberFunction kReadNumberGlobal;
-extern const NumberFunction kReadNumberLocal;
-extern const NumberFunction kReadNumberGlobalList;
-
 // The descriptor at `index`, or null: lists.Has(index), comparing bytes
 // rather than counting descriptors (which divides by their size).
 [[gnu::always_inline]] inline ListDescriptor* DescriptorIfAny(ValueList<ListDescriptor>& lists, std::int64_t index) {
