@@ -5,6 +5,7 @@
 // are unaffected.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/run_buffer.h"
@@ -82,7 +83,10 @@ void MarkPlainLeaves() {
 struct PlainScan {
   std::int32_t local = 0;
   bool lists = false;
-  int Result(bool plain) const { return !plain ? kNotPlain : lists ? kPlainLists : kPlainVariables; }
+  int Result(bool plain) const {
+    if (!plain) return kNotPlain;
+    return (lists ? kPlainLists : kPlainVariables) | (local > 0 ? kPlainFramed : 0);
+  }
 };
 
 bool PlainLeafAt(std::int32_t& at, PlainScan& scan) {
@@ -102,12 +106,47 @@ bool PlainOperandAt(int shape, std::int32_t& at, PlainScan& scan) {
   return PlainLeafAt(at, scan) && PlainLeafAt(at, scan);
 }
 
-// The tree of `shape` (or the one operand, kNoTree) at `at`.
-bool PlainAssignedAt(int shape, std::int32_t at, PlainScan& scan) {
+// The tree of `shape` (or the one operand, kNoTree) at `at`; `at` moves
+// past it.
+bool PlainAssignedAt(int shape, std::int32_t& at, PlainScan& scan) {
   if (shape == kNoTree) return PlainLeafAt(at, scan);
   ++at;
   return PlainOperandAt((shape / kOperandShapes) % kOperandShapes, at, scan) &&
          PlainOperandAt(shape % kOperandShapes, at, scan);
+}
+
+// Quiet commands can neither set BreakFlags nor let the program wait: plain
+// writes and index assignments (which call nothing), and branches and
+// sequences made of quiet commands only. `ends` holds the index past each
+// quiet command (-1 for any other item); a plain branch's entry is
+// kPlainBranch until its sequences are looked at. Sequences come after
+// their heads, so the items are looked at from the last.
+constexpr std::int32_t kPlainBranch = -2;
+
+void MarkQuietSequences(std::vector<std::int32_t>& ends) {
+  const auto end_of = [&](std::int32_t at) { return at >= 0 && at < ItemCount() ? ends[static_cast<std::size_t>(at)] : -1; };
+  for (std::int32_t i = ItemCount() - 1; i >= 0; --i) {
+    RunItem& item = ItemAt(i);
+    std::int32_t& end = ends[static_cast<std::size_t>(i)];
+    if (end == kPlainBranch) {
+      // The branch, the comparison and its two leaves, then the sequences.
+      end = end_of(end_of(i + 4));
+    } else if (Is(item, NoOperation)) {
+      end = i + 1;
+    } else if (Is(item, SingleCommand)) {
+      end = end_of(i + 1);
+    } else if (Is(item, CommandList) && item.param1 >= 0) {
+      std::int32_t at = i + 1;
+      for (std::int32_t n = item.param1; n >= 0 && at >= 0; --n) at = end_of(at);
+      if (at < 0) continue;
+      std::vector<std::int32_t>& lengths = g_run_buffer.quiet_lengths;
+      item.function = RunFunction(QuietCommandList);
+      item.extra = static_cast<std::int32_t>(lengths.size());
+      for (std::int32_t c = i + 1; c < at; c = end_of(c)) lengths.push_back(end_of(c) - c);
+      end = at;
+    }
+  }
+  g_quiet_lengths = g_run_buffer.quiet_lengths.data();
 }
 
 }  // namespace
@@ -128,29 +167,43 @@ void FuseItems() {
   // leaves) takes the largest local offset of a plain item; the chain items
   // below a head get theirs only after the head was looked at, so a leaf
   // check never mistakes one for a leaf code.
+  std::vector<std::int32_t> quiet_ends(g_fuse_items ? static_cast<std::size_t>(ItemCount()) : 0, -1);
   for (std::int32_t i = 0; g_fuse_items && i < ItemCount(); ++i) {
     RunItem& item = ItemAt(i);
     PlainScan scan;
+    std::int32_t end = i + 1;
+    std::int32_t& quiet_end = quiet_ends[static_cast<std::size_t>(i)];
     if (Is(item, global_write) || Is(item, local_write)) {
       const bool is_local = Is(item, local_write);
       const int shape = TreeShapeAt(i + 1);
       if (is_local) scan.local = item.param1;
-      const int plain = scan.Result((!is_local || item.param1 >= 1) && PlainAssignedAt(shape, i + 1, scan));
+      const bool target = !is_local || (item.param1 >= 1 && item.param1 < kLeafOffsetLimit);
+      const int plain = scan.Result(target && PlainAssignedAt(shape, end, scan));
       item.function = FusedNumberWrite(is_local, shape, plain);
-      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
+      if (plain != kNotPlain) {
+        item.extra = HeadExtra(scan.local);
+        quiet_end = end;
+      }
     } else if (Is(item, list_write)) {
       const int shape = TreeShapeAt(i + 1);
-      const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
+      const int plain = scan.Result(PlainAssignedAt(shape, end, scan));
       item.function = FusedListElementWrite(shape, plain);
-      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
+      if (plain != kNotPlain) {
+        item.extra = HeadExtra(scan.local);
+        quiet_end = end;
+      }
     } else if (Is(item, SetListIndexGlobal) || Is(item, SetListIndexLocal)) {
       const int shape = TreeShapeAt(i + 1);
-      const int plain = scan.Result(PlainAssignedAt(shape, i + 1, scan));
+      const int plain = scan.Result(PlainAssignedAt(shape, end, scan));
       item.function = FusedSetListIndex(Is(item, SetListIndexLocal), shape, plain);
-      if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
+      if (plain != kNotPlain) {
+        item.extra = HeadExtra(scan.local);
+        quiet_end = end;
+      }
     } else if (BinaryOp(i) >= 0) {
       const int shape = TreeShapeAt(i);
-      const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, i, scan));
+      end = i;
+      const int plain = scan.Result(shape != kNoTree && PlainAssignedAt(shape, end, scan));
       item.function = FusedTree(shape, plain);
       if (plain != kNotPlain) item.extra = HeadExtra(scan.local);
     } else if (CommandFunction copy =
@@ -161,16 +214,19 @@ void FuseItems() {
     } else if (Is(item, WhileLoop) || Is(item, IfElse)) {
       const int test = ComparisonAt(i + 1);
       if (test < 0) continue;
+      const bool loop = Is(item, WhileLoop);
       std::int32_t at = i + 2;
       const int plain = scan.Result(PlainLeafAt(at, scan) && PlainLeafAt(at, scan));
       if (plain != kNotPlain) {
-        item.function = Is(item, WhileLoop) ? PlainWhile(test, plain) : PlainIfElse(test, plain);
+        item.function = loop ? PlainWhile(test, plain) : PlainIfElse(test, plain);
         item.extra = HeadExtra(scan.local);
+        if (!loop) quiet_end = kPlainBranch;
       } else {
-        item.function = Is(item, WhileLoop) ? FusedWhile(test) : FusedIfElse(test);
+        item.function = loop ? FusedWhile(test) : FusedIfElse(test);
       }
     }
   }
+  if (g_fuse_items) MarkQuietSequences(quiet_ends);
   g_run_buffer.number_ends.clear();
   g_run_buffer.number_ends.shrink_to_fit();
 }

@@ -19,6 +19,8 @@ struct RunBufferState {
   // While compiling: for the first item of each number expression, the
   // index past its last item (0: not such an item). The fusing pass reads it.
   std::vector<std::int32_t> number_ends;
+  // The lengths of the commands of quiet command lists (g_quiet_lengths).
+  std::vector<std::int32_t> quiet_lengths;
 
   void Reset() { *this = RunBufferState{}; }
 };

@@ -1,5 +1,6 @@
 #include "interp/control.h"
 
+#include <array>
 #include <cmath>
 
 #include "graphics/screen.h"
@@ -38,15 +39,17 @@ template <Test T>
   return Compare<T>(p);
 }
 
-template <bool Lists, Test T>
+template <int V, Test T>
 inline bool PlainCompare(RunItem* p) {
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
-  if (!FrameReaches(p[-1], count)) [[unlikely]]
-    return GeneralCompare<T>(p);
-  const LeafBases b(numbers, count);
-  const double x = Lists ? PlainLeaf(p[1], b) : PlainVariable(p[1], b);
-  const double y = Lists ? PlainLeaf(p[2], b) : PlainVariable(p[2], b);
+  if constexpr ((V & 2) != 0) {
+    if (!FrameReaches(p[-1], numbers)) [[unlikely]]
+      return GeneralCompare<T>(p);
+  }
+  const LeafBases b(numbers, 0);
+  constexpr bool kLists = (V & 1) != 0;
+  const double x = kLists ? PlainLeaf(p[1], b) : PlainVariable(p[1], b);
+  const double y = kLists ? PlainLeaf(p[2], b) : PlainVariable(p[2], b);
   RunPointer = p + 3;
   return Passes(T, x, y);
 }
@@ -92,14 +95,14 @@ void WhileCompare() {
   LoopWhile<Compare<T>>();
 }
 
-template <bool Lists, Test T>
+template <int V, Test T>
 void PlainIfCompare() {
-  Branch<PlainCompare<Lists, T>>();
+  Branch<PlainCompare<V, T>>();
 }
 
-template <bool Lists, Test T>
+template <int V, Test T>
 void PlainWhileCompare() {
-  LoopWhile<PlainCompare<Lists, T>>();
+  LoopWhile<PlainCompare<V, T>>();
 }
 
 }  // namespace
@@ -123,24 +126,25 @@ CommandFunction FusedIfElse(int test) {
   return kBranches[test];
 }
 
-template <template <bool, Test> class F>
+template <template <int, Test> class F, int V>
+constexpr std::array<CommandFunction, kTestCount> ByTestRow() {
+  return {F<V, Test::Equal>::f,       F<V, Test::NotEqual>::f, F<V, Test::GreaterOrEqual>::f,
+          F<V, Test::LessOrEqual>::f, F<V, Test::Greater>::f,  F<V, Test::Less>::f};
+}
+template <template <int, Test> class F>
 struct ByTest {
-  static constexpr CommandFunction kFunctions[2][kTestCount] = {
-      {F<false, Test::Equal>::f, F<false, Test::NotEqual>::f, F<false, Test::GreaterOrEqual>::f,
-       F<false, Test::LessOrEqual>::f, F<false, Test::Greater>::f, F<false, Test::Less>::f},
-      {F<true, Test::Equal>::f, F<true, Test::NotEqual>::f, F<true, Test::GreaterOrEqual>::f,
-       F<true, Test::LessOrEqual>::f, F<true, Test::Greater>::f, F<true, Test::Less>::f},
-  };
+  static constexpr std::array<CommandFunction, kTestCount> kFunctions[4] = {ByTestRow<F, 0>(), ByTestRow<F, 1>(),
+                                                                            ByTestRow<F, 2>(), ByTestRow<F, 3>()};
 };
-template <bool L, Test T> struct PlainWhileOf { static constexpr CommandFunction f = PlainWhileCompare<L, T>; };
-template <bool L, Test T> struct PlainIfOf { static constexpr CommandFunction f = PlainIfCompare<L, T>; };
+template <int V, Test T> struct PlainWhileOf { static constexpr CommandFunction f = PlainWhileCompare<V, T>; };
+template <int V, Test T> struct PlainIfOf { static constexpr CommandFunction f = PlainIfCompare<V, T>; };
 
 CommandFunction PlainWhile(int test, int plain) {
-  return ByTest<PlainWhileOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
+  return ByTest<PlainWhileOf>::kFunctions[PlainVariant(plain)][static_cast<std::size_t>(test)];
 }
 
 CommandFunction PlainIfElse(int test, int plain) {
-  return ByTest<PlainIfOf>::kFunctions[plain == kPlainLists ? 1 : 0][test];
+  return ByTest<PlainIfOf>::kFunctions[PlainVariant(plain)][static_cast<std::size_t>(test)];
 }
 
 // Items: the command, the count, the body.

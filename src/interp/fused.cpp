@@ -147,49 +147,59 @@ template <bool Local, int Shape>
   SetListIndex<Local, Shape>();
 }
 
-template <bool Lists, int Shape>
+// A plain item's variant: bit 0 some leaf is a list element, bit 1 some
+// leaf (or the target) is a local, so the frame must be checked first.
+// Items of globals only need no check: the globals stay for the whole run.
+template <int V> inline constexpr bool kLists = (V & 1) != 0;
+template <int V> inline constexpr bool kFramed = (V & 2) != 0;
+
+template <int V, int Shape>
 double PlainTreeItem() {
   RunItem* p = RunPointer;
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
-  if (!FrameReaches(p[-1], count)) [[unlikely]]
-    return GeneralTree<Shape>();
-  const LeafBases b(numbers, count);
-  const double value = PlainTree<Lists, Shape>(p, b);
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(p[-1], numbers)) [[unlikely]]
+      return GeneralTree<Shape>();
+  }
+  const LeafBases b(numbers, 0);
+  const double value = PlainTree<kLists<V>, Shape>(p, b);
   RunPointer = p;
   return value;
 }
 
-template <bool Lists, bool Local, int Shape>
+template <int V, bool Local, int Shape>
 void PlainNumberWrite() {
   RunItem* p = RunPointer;
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
-  if (!FrameReaches(head, count)) [[unlikely]]
-    return GeneralNumberWrite<Local, Shape>();
-  const std::int64_t at = Local ? count - head.param1 : head.param1;
-  const LeafBases b(numbers, count);
-  const double value = PlainAssigned<Lists, Shape>(p, b);
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(head, numbers)) [[unlikely]]
+      return GeneralNumberWrite<Local, Shape>();
+  }
+  double* const at = Local ? numbers.Pointers()[1] - head.param1 : numbers.Data() + head.param1;
+  const LeafBases b(numbers, 0);
+  const double value = PlainAssigned<kLists<V>, Shape>(p, b);
   RunPointer = p;
-  if (Local || at < count) numbers[static_cast<std::size_t>(at)] = value;
+  *at = value;
 }
 
-template <bool Lists, bool Local, int Shape>
+template <int V, bool Local, int Shape>
 void PlainSetListIndex() {
   RunItem* p = RunPointer;
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
-  if (!FrameReaches(head, count)) [[unlikely]]
-    return GeneralSetListIndex<Local, Shape>();
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(head, numbers)) [[unlikely]]
+      return GeneralSetListIndex<Local, Shape>();
+  }
   ValueList<ListDescriptor>& lists = g_values->descriptors;
   ListDescriptor* const list =
-      DescriptorIfAny(lists, Local ? std::int64_t{lists.Count()} - head.param2 : std::int64_t{head.param2});
-  const LeafBases b(numbers, count);
-  const double value = PlainAssigned<Lists, Shape>(p, b);
+      Local ? DescriptorIfAny(lists, std::int64_t{lists.Count()} - head.param2) : &GlobalDescriptor(head.param2);
+  const LeafBases b(numbers, 0);
+  const double value = PlainAssigned<kLists<V>, Shape>(p, b);
   RunPointer = p;
-  if (list) SetIndexTo(*list, value);
+  if (Local && !list) return;
+  SetIndexTo(*list, value);
 }
 
 // ---- Writes to an element of a global list ----
@@ -217,21 +227,24 @@ template <int Shape>
   ListElementWrite<Shape>();
 }
 
-template <bool Lists, int Shape>
+// With plain leaves nothing can push or pop while the value is computed, and
+// the list is a global one whose elements the compiler checked.
+template <int V, int Shape>
 void PlainListElementWrite() {
   RunItem* p = RunPointer;
   const RunItem& head = p[-1];
   ValueList<double>& numbers = g_values->numbers;
-  const std::int64_t count = numbers.Count();
-  if (!FrameReaches(head, count)) [[unlikely]]
-    return GeneralListElementWrite<Shape>();
-  ListDescriptor* const list = DescriptorIfAny(g_values->descriptors, head.param2);
-  const std::size_t at = static_cast<std::size_t>(head.param1 + (list ? list->index : 0));
-  const LeafBases b(numbers, count);
-  const double value = PlainAssigned<Lists, Shape>(p, b);
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(head, numbers)) [[unlikely]]
+      return GeneralListElementWrite<Shape>();
+  }
+  ListDescriptor& list = GlobalDescriptor(head.param2);
+  const std::size_t at = static_cast<std::size_t>(head.param1 + list.index);
+  const LeafBases b(numbers, 0);
+  const double value = PlainAssigned<kLists<V>, Shape>(p, b);
   RunPointer = p;
-  if (at < static_cast<std::size_t>(count)) numbers[at] = value;
-  if (list) AdvanceIndex(*list);
+  numbers[at] = value;
+  AdvanceIndex(list);
 }
 
 template <int... S>
@@ -249,26 +262,29 @@ constexpr std::array<CommandFunction, sizeof...(S)> IndexTable(std::integer_sequ
   return {SetListIndex<Local, S>...};
 }
 
-// Tables of the plain functions by [Lists][shape].
-template <bool L, int S> struct PlainTreeOf { static constexpr NumberFunction function = PlainTreeItem<L, S>; };
-template <bool L, int S> struct PlainGlobalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<L, false, S>; };
-template <bool L, int S> struct PlainLocalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<L, true, S>; };
-template <bool L, int S> struct PlainGlobalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<L, false, S>; };
-template <bool L, int S> struct PlainLocalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<L, true, S>; };
-template <bool L, int S> struct PlainElementWriteOf { static constexpr CommandFunction function = PlainListElementWrite<L, S>; };
-template <bool L, int S> struct ElementWriteOf { static constexpr CommandFunction function = ListElementWrite<S>; };
+// Tables of the plain functions by [variant][shape]. A local target is
+// always framed.
+template <int V, int S> struct PlainTreeOf { static constexpr NumberFunction function = PlainTreeItem<V, S>; };
+template <int V, int S> struct PlainGlobalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<V, false, S>; };
+template <int V, int S> struct PlainLocalWriteOf { static constexpr CommandFunction function = PlainNumberWrite<V | 2, true, S>; };
+template <int V, int S> struct PlainGlobalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<V, false, S>; };
+template <int V, int S> struct PlainLocalIndexOf { static constexpr CommandFunction function = PlainSetListIndex<V, true, S>; };
+template <int V, int S> struct PlainElementWriteOf { static constexpr CommandFunction function = PlainListElementWrite<V, S>; };
+template <int V, int S> struct ElementWriteOf { static constexpr CommandFunction function = ListElementWrite<S>; };
 
 // Index 0 is kNoTree, index 1 + s the shape s.
-template <template <bool, int> class F, class Fn, bool L, int... S>
+template <template <int, int> class F, class Fn, int V, int... S>
 constexpr std::array<Fn, 1 + sizeof...(S)> MakeRow(std::integer_sequence<int, S...>) {
-  return {F<L, kNoTree>::function, F<L, S>::function...};
+  return {F<V, kNoTree>::function, F<V, S>::function...};
 }
-template <template <bool, int> class F, class Fn>
+template <template <int, int> class F, class Fn>
 struct Table {
   static constexpr auto kShapes = std::make_integer_sequence<int, kTreeShapes>();
-  static constexpr std::array<Fn, 1 + kTreeShapes> rows[2] = {MakeRow<F, Fn, false>(kShapes),
-                                                              MakeRow<F, Fn, true>(kShapes)};
-  static Fn Get(bool lists, int shape) { return rows[lists ? 1 : 0][static_cast<std::size_t>(shape + 1)]; }
+  static constexpr std::array<Fn, 1 + kTreeShapes> rows[4] = {
+      MakeRow<F, Fn, 0>(kShapes), MakeRow<F, Fn, 1>(kShapes), MakeRow<F, Fn, 2>(kShapes), MakeRow<F, Fn, 3>(kShapes)};
+  static Fn Get(int plain, int shape) {
+    return rows[PlainVariant(plain)][static_cast<std::size_t>(shape + 1)];
+  }
 };
 
 constexpr auto kTrees = TreeTable(std::make_integer_sequence<int, kTreeShapes>());
@@ -282,14 +298,14 @@ constexpr auto kLocalIndexes = IndexTable<true>(std::make_integer_sequence<int, 
 const double* g_item_words = nullptr;
 
 NumberFunction FusedTree(int shape, int plain) {
-  if (plain != kNotPlain) return Table<PlainTreeOf, NumberFunction>::Get(plain == kPlainLists, shape);
+  if (plain != kNotPlain) return Table<PlainTreeOf, NumberFunction>::Get(plain, shape);
   return kTrees[static_cast<std::size_t>(shape)];
 }
 
 CommandFunction FusedNumberWrite(bool local, int shape, int plain) {
   if (plain != kNotPlain) {
-    return local ? Table<PlainLocalWriteOf, CommandFunction>::Get(plain == kPlainLists, shape)
-                 : Table<PlainGlobalWriteOf, CommandFunction>::Get(plain == kPlainLists, shape);
+    return local ? Table<PlainLocalWriteOf, CommandFunction>::Get(plain, shape)
+                 : Table<PlainGlobalWriteOf, CommandFunction>::Get(plain, shape);
   }
   if (shape == kNoTree) return local ? NumberWrite<true, kNoTree> : NumberWrite<false, kNoTree>;
   return (local ? kLocalWrites : kGlobalWrites)[static_cast<std::size_t>(shape)];
@@ -297,16 +313,16 @@ CommandFunction FusedNumberWrite(bool local, int shape, int plain) {
 
 CommandFunction FusedSetListIndex(bool local, int shape, int plain) {
   if (plain != kNotPlain) {
-    return local ? Table<PlainLocalIndexOf, CommandFunction>::Get(plain == kPlainLists, shape)
-                 : Table<PlainGlobalIndexOf, CommandFunction>::Get(plain == kPlainLists, shape);
+    return local ? Table<PlainLocalIndexOf, CommandFunction>::Get(plain, shape)
+                 : Table<PlainGlobalIndexOf, CommandFunction>::Get(plain, shape);
   }
   if (shape == kNoTree) return local ? SetListIndex<true, kNoTree> : SetListIndex<false, kNoTree>;
   return (local ? kLocalIndexes : kGlobalIndexes)[static_cast<std::size_t>(shape)];
 }
 
 CommandFunction FusedListElementWrite(int shape, int plain) {
-  if (plain != kNotPlain) return Table<PlainElementWriteOf, CommandFunction>::Get(plain == kPlainLists, shape);
-  return Table<ElementWriteOf, CommandFunction>::Get(false, shape);
+  if (plain != kNotPlain) return Table<PlainElementWriteOf, CommandFunction>::Get(plain, shape);
+  return Table<ElementWriteOf, CommandFunction>::Get(kPlainVariables, shape);
 }
 
 }  // namespace arbor

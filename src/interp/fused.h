@@ -28,8 +28,13 @@ inline constexpr int kNoTree = -1;  // an assignment of any number operand
 // `plain`: kNotPlain, or every leaf of the tree (or the one operand) is a
 // plain leaf (kPlainLists: some of them elements of global lists), and the
 // head's `extra` holds the largest local offset read or written (see
-// PlainLeaf in leaf_operands.h).
-inline constexpr int kNotPlain = 0, kPlainVariables = 1, kPlainLists = 2;
+// PlainLeaf in leaf_operands.h); kPlainFramed is added when that offset is
+// not 0 (a local is read or written, so the frame is checked first).
+inline constexpr int kNotPlain = 0, kPlainVariables = 1, kPlainLists = 2, kPlainFramed = 4;
+// The plain functions' variant: bit 0 lists, bit 1 framed.
+inline constexpr int PlainVariant(int plain) {
+  return ((plain & kPlainLists) != 0 ? 1 : 0) | ((plain & kPlainFramed) != 0 ? 2 : 0);
+}
 // The number function that evaluates a tree in place of its top chain item.
 NumberFunction FusedTree(int shape, int plain);
 // The assignment of a tree (or of any operand: kNoTree) to a plain global

@@ -13,11 +13,6 @@
 
 namespace arbor {
 
-// The run functions that read a global and a local number variable.
-extern const NumberFunction kReadNumberGlobal;
-extern const NumberFunction kReadNumberLocal;
-extern const NumberFunction kReadNumberGlobalList;
-
 // The descriptor at `index`, or null: lists.Has(index), comparing bytes
 // rather than counting descriptors (which divides by their size).
 [[gnu::always_inline]] inline ListDescriptor* DescriptorIfAny(ValueList<ListDescriptor>& lists, std::int64_t index) {
@@ -27,12 +22,18 @@ extern const NumberFunction kReadNumberGlobalList;
   return index >= 0 && static_cast<std::uint64_t>(index) * sizeof(ListDescriptor) < bytes ? ends[0] + index : nullptr;
 }
 
+// The descriptor of a global list, which the compiler found among the
+// globals': frames only ever pop what their calls pushed (a break skips
+// the rest of a clean-up as it skipped the rest of the set-up), so the
+// globals' descriptors and numbers stay for the whole run.
+[[gnu::always_inline]] inline ListDescriptor& GlobalDescriptor(std::int32_t index) {
+  return g_values->descriptors[static_cast<std::size_t>(index)];
+}
+
 // A global list's element at its index (the compiler checked the element
 // range), stepping the index on.
 [[gnu::always_inline]] inline double GlobalListNumber(const RunItem& item) {
-  ListDescriptor* found = DescriptorIfAny(g_values->descriptors, item.param2);
-  if (!found) return g_values->numbers[static_cast<std::size_t>(item.param1)];
-  ListDescriptor& list = *found;
+  ListDescriptor& list = GlobalDescriptor(item.param2);
   const double value = g_values->numbers[static_cast<std::size_t>(item.param1 + list.index)];
   AdvanceIndex(list);
   return value;
@@ -64,12 +65,16 @@ inline constexpr std::int32_t LeafCode(std::int32_t base, std::int32_t offset, b
          (base << kLeafBaseShift) | (list ? kLeafList : 0) | kLeafPlain;
 }
 
-// A head's `extra`: twice the largest local offset its plain leaves read
-// (even, so that no head is taken for a leaf), and the check that the
+// A head's `extra`: the bytes its largest local offset reaches below the
+// top of the numbers (a multiple of 8, so that no head is taken for a
+// leaf; offsets are below kLeafOffsetLimit), and the check that the
 // numbers reach that far.
-inline constexpr std::int32_t HeadExtra(std::int32_t largest_local) { return largest_local * 2; }
-[[gnu::always_inline]] inline bool FrameReaches(const RunItem& head, std::int64_t count) {
-  return head.extra <= 2 * count;
+inline constexpr std::int32_t HeadExtra(std::int32_t largest_local) {
+  return largest_local * static_cast<std::int32_t>(sizeof(double));
+}
+[[gnu::always_inline]] inline bool FrameReaches(const RunItem& head, const ValueList<double>& numbers) {
+  double* const* ends = numbers.Pointers();
+  return head.extra <= reinterpret_cast<const char*>(ends[1]) - reinterpret_cast<const char*>(ends[0]);
 }
 
 // The items as doubles (a constant's bits are the second double of its

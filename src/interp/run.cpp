@@ -38,6 +38,16 @@ void SingleCommand() {
   RunNextCommand();
 }
 
+const std::int32_t* g_quiet_lengths = nullptr;
+
+void QuietCommandList() {
+  if (BreakFlags != 0) {
+    SkipNext();
+    return;
+  }
+  RunQuietCommands(RunPointer - 1);
+}
+
 void NoOperation() {}
 
 void RunProgram() {

@@ -108,6 +108,29 @@ inline void SkipNext() { RunPointer += RunPointer->ItemsBelow; }
 void CommandList();
 void SingleCommand();
 void NoOperation();
+// A command list whose commands can neither break nor wait (the fusing pass
+// finds them): BreakFlags is looked at once, before the first.
+void QuietCommandList();
+
+// The lengths in items of the commands of quiet command lists, one run of
+// them per list, whose `extra` says where its run begins (the fusing pass
+// fills them).
+extern const std::int32_t* g_quiet_lengths;
+
+// Runs the commands of the quiet list whose head is `s`, and leaves
+// RunPointer at its end. Where each command begins is known beforehand
+// rather than read back from RunPointer, so that one command need not wait
+// for the one before it to store its end.
+inline void RunQuietCommands(RunItem* s) {
+  const std::int32_t* length = g_quiet_lengths + s->extra;
+  RunItem* c = s + 1;
+  for (std::int32_t n = s->param1; n >= 0; --n) {
+    RunPointer = c + 1;
+    c->function.command();
+    c += *length++;
+  }
+  RunPointer = c;
+}
 
 // Runs the next command as RunNextCommand does, doing the work of a single
 // command or a command list (the sequences of bodies and branches) in
@@ -115,6 +138,14 @@ void NoOperation();
 inline void RunSequenceNext() {
   RunItem* const s = RunPointer;
   const CommandFunction f = s->function.command;
+  if (f == QuietCommandList) {
+    if (BreakFlags != 0) {
+      RunPointer = s + 1 + s[1].ItemsBelow;
+      return;
+    }
+    RunQuietCommands(s);
+    return;
+  }
   if (f == SingleCommand) {
     if (BreakFlags != 0) {
       RunPointer = s + 1 + s[1].ItemsBelow;

@@ -387,10 +387,6 @@ std::int64_t LocateSpriteVariable(VariableForm form, const RunItem& item, std::i
 
 void AdvanceListDescriptor(std::int64_t descriptor) { Advance(DescriptorAt(descriptor)); }
 
-const NumberFunction kReadNumberGlobal = ReadReturning<NumberKind, VariableForm::Global>;
-const NumberFunction kReadNumberLocal = ReadReturning<NumberKind, VariableForm::Local>;
-const NumberFunction kReadNumberGlobalList = ReadReturning<NumberKind, VariableForm::GlobalList>;
-
 const KindFunctions& FunctionsOf(Kind kind) {
   return kFunctions[static_cast<int>(kind) - static_cast<int>(Kind::Number)];
 }

@@ -194,6 +194,76 @@ function main
           ThenBranch
             LeaveLoop
 )"},
+    {"bodies of plain writes and branches only, and a body left in its middle", R"(
+function main
+  NumberVariable j = 0
+  NumberVariable t = 0
+  do
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable j
+          23
+      LoopBody
+        ListIndex v
+          Subtract
+            NumberVariable j
+            1
+        NumberVariable t
+          NumberVariable v
+        ListIndex v
+          NumberVariable j
+        NumberVariable t
+          Add
+            NumberVariable t
+            NumberVariable v
+        IfElse
+          IfCondition
+            NumGreaterOrEqual
+              NumberVariable t
+              7
+          ThenBranch
+            NumberVariable t
+              Subtract
+                NumberVariable t
+                7
+            NumberVariable r1
+              Add
+                NumberVariable r1
+                1
+          ElseBranch
+            NumberVariable r2
+              Add
+                NumberVariable r2
+                NumberVariable t
+        NumberVariable v
+          NumberVariable t
+        NumberVariable j
+          Add
+            NumberVariable j
+            1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable r3
+          100
+      LoopBody
+        NumberVariable r3
+          Add
+            NumberVariable r3
+            1
+        IfElse
+          IfCondition
+            NumGreaterOrEqual
+              NumberVariable r3
+              5
+          ThenBranch
+            LeaveLoop
+        NumberVariable r4
+          Add
+            NumberVariable r4
+            NumberVariable r3
+)"},
     {"list indexes set from operands and trees, elements read and written", R"(
 function main
   List
