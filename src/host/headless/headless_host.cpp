@@ -288,7 +288,22 @@ void HeadlessHost::AdoptLayout(const PictureFrame& frame) {
   shown_frame_.row_step = frame.width;
   const std::size_t pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
   shown_.resize(pixels);
-  pending_.assign(pixels, 0);
+  pending_.clear();
+}
+
+void HeadlessHost::MarkPending(const PictureFrame& frame, int x1, int y1, int x2, int y2) {
+  if (pending_all_) return;
+  if (x1 == 0 && y1 == 0 && x2 == frame.width && y2 == frame.height) {
+    DropPending();
+    pending_all_ = true;
+    pending_box_ = {0, 0, x2, y2};
+    return;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  if (pending_.size() != pixels) pending_.assign(pixels, 0);
+  for (int y = y1; y < y2; ++y)
+    std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(y) * frame.width + x1, x2 - x1, std::uint8_t{1});
+  pending_box_ = Union(pending_box_, {x1, y1, x2 - x1, y2 - y1});
 }
 
 // The pixels are kept, and marked for scaling, until the client area is read.
@@ -302,12 +317,9 @@ void HeadlessHost::ShowPicture(const PictureFrame& frame, std::span<const Pictur
     const int x2 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, frame.width));
     const int y2 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, frame.height));
     if (x1 >= x2 || y1 >= y2) continue;
-    for (int y = y1; y < y2; ++y) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * frame.width + x1;
-      std::copy_n(frame.Row(y) + x1, x2 - x1, shown_.begin() + at);
-      std::fill_n(pending_.begin() + at, x2 - x1, std::uint8_t{1});
-    }
-    pending_box_ = Union(pending_box_, {x1, y1, x2 - x1, y2 - y1});
+    for (int y = y1; y < y2; ++y)
+      std::copy_n(frame.Row(y) + x1, x2 - x1, shown_.begin() + static_cast<std::ptrdiff_t>(y) * frame.width + x1);
+    MarkPending(frame, x1, y1, x2, y2);
   }
 }
 
@@ -321,6 +333,11 @@ void HeadlessHost::ScalePending() const {
   frame.palette = shown_palette_.data();
   const PixelTarget target{client_.data(), width_, height_, width_};
   const PictureRect box = pending_box_;
+  if (pending_all_) {
+    scaler_.Draw(frame, box, target);
+    DropPending();
+    return;
+  }
   std::vector<PictureRect> runs, next;
   int first = box.y;
   RowRuns(pending_.data() + static_cast<std::ptrdiff_t>(first) * frame.width, box.x, box.x + box.width, runs);
@@ -341,10 +358,16 @@ void HeadlessHost::ScalePending() const {
 
 void HeadlessHost::DropPending() const {
   const PictureRect box = pending_box_;
+  pending_box_ = {};
+  if (pending_all_ || pending_.empty()) {
+    // The mask is all 0 outside the marks it holds; the whole picture
+    // pending holds none.
+    pending_all_ = false;
+    return;
+  }
   for (int y = box.y; y < box.y + box.height; ++y)
     std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(y) * shown_frame_.width + box.x, box.width,
                 std::uint8_t{0});
-  pending_box_ = {};
 }
 
 void HeadlessHost::DestroyMainWindow() {

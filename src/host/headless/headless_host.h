@@ -171,13 +171,17 @@ class HeadlessHost : public Host {
   void MakeClient() const;
   // The picture as last shown, at its own size (rows from the top), with
   // its palette and layout (the frame's pointers are set when it is
-  // scaled), and its pixels not yet scaled into the client area: 1 in
-  // `pending_` (one byte a pixel, all 0 outside the box).
+  // scaled), and its pixels not yet scaled into the client area: all of
+  // them while `pending_all_` (every new layout sends the whole picture, so
+  // most runs never need a mask), else 1 in `pending_` (one byte a pixel,
+  // made on first use, all 0 outside the box).
   std::vector<std::uint8_t> shown_;
   std::array<std::uint32_t, 256> shown_palette_{};
   PictureFrame shown_frame_;
   mutable std::vector<std::uint8_t> pending_;
   mutable PictureRect pending_box_;
+  mutable bool pending_all_ = false;
+  void MarkPending(const PictureFrame& frame, int x1, int y1, int x2, int y2);
   mutable PictureScaler scaler_;
   std::string screenshot_path_;
   int picture_updates_ = 0;
