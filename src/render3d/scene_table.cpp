@@ -20,12 +20,12 @@ void InitStages(SceneObject& o) {
   first.colour_op = first.alpha_op = 4;
 }
 
-// Grows by the current number of records (at least 8: every run makes
-// three, and a record is large), chaining the new ones in index order.
+// Grows by the current number of records (at least 64), chaining the new
+// ones in index order.
 bool GrowTable() {
   Scene& s = g_scene;
   const std::size_t old = s.objects.size();
-  const std::size_t added = std::max<std::size_t>(old, 8);
+  const std::size_t added = std::max<std::size_t>(old, 64);
   if (old + added > kMaxObjects) return false;
   s.objects.resize(old + added);
   s.in_use.resize(old + added, 0);
