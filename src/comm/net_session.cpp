@@ -474,14 +474,19 @@ void NetSession::Send(std::optional<std::int32_t> slot) {
   outgoing_.assign(2, 0);
 }
 
+bool NetSession::InboxFull() const {
+  return inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + kNetMaxPacket + kInboxEntryBytes > kMaxInboxBytes;
+}
+
 void NetSession::AddInbox(InboxEntry entry) {
   // One notice of a kind in a row says as much as many.
   if (entry.system != SystemMessage::None && !inbox_.empty() && inbox_.back().system == entry.system) return;
-  if (inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + entry.bytes.size() > kMaxInboxBytes) {
+  const std::size_t cost = entry.bytes.size() + kInboxEntryBytes;
+  if (inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + cost > kMaxInboxBytes) {
     if (entry.system == SystemMessage::None) Drop();
     return;
   }
-  inbox_bytes_ += entry.bytes.size();
+  inbox_bytes_ += cost;
   inbox_.push_back(std::move(entry));
 }
 
@@ -492,7 +497,7 @@ std::int32_t NetSession::Receive() {
   while (!inbox_.empty()) {
     InboxEntry entry = std::move(inbox_.front());
     inbox_.pop_front();
-    inbox_bytes_ -= entry.bytes.size();
+    inbox_bytes_ -= entry.bytes.size() + kInboxEntryBytes;
     if (entry.system == SystemMessage::DescriptionChanged) {
       slots_ = desc_.slots;
       max_players_ = desc_.max_players;
@@ -563,7 +568,33 @@ void NetSession::Tick() {
 
 void NetSession::Poll() {
   NetEvent event;
-  for (std::size_t n = 0; endpoint_ && n < kMaxEventsPerPoll && endpoint_->Poll(event); ++n) Handle(event);
+  for (std::size_t n = 0; endpoint_ && n < kMaxEventsPerPoll; ++n) {
+    // A message taken now could not be kept: the rest wait in the endpoint.
+    if (InboxFull()) return endpoint_->Service();
+    if (!endpoint_->Poll(event)) return;
+    Handle(event);
+  }
+}
+
+bool NetSession::Settling() const {
+  if (state_ == State::Joining) return true;
+  if (state_ != State::Joined || host_) return false;
+  const NetPlayer* own = OwnPlayer();
+  return (own && own->id == 0) || std::ranges::any_of(members_, [](const Member& m) { return !m.introduced; });
+}
+
+void NetSession::Settle(std::uint32_t limit_ms) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (Poll(); endpoint_ && Settling(); Poll()) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) {
+      if (state_ == State::Joining) FailJoin();
+      return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    endpoint_->WaitForTraffic(static_cast<std::uint32_t>(std::min<long long>(left + 1, 10)));
+  }
 }
 
 void NetSession::Handle(NetEvent& event) {

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <random>
@@ -89,8 +90,11 @@ EnetEndpoint::EnetEndpoint(ENetHost* host, const EnetSettings& settings)
   AllowMulticastLoop(Socket());
   if (settings_.discovery_port != 0) listener_.Open(settings_.discovery_port, kDiscoveryGroup);
   broadcasts_ = BroadcastAddresses();
-  if (std::find(broadcasts_.begin(), broadcasts_.end(), 0xFFFFFFFFu) == broadcasts_.end())
-    broadcasts_.push_back(0xFFFFFFFFu);
+  // Loopback's broadcast reaches every listener on this machine, also those
+  // of copies that found the port range taken and bound another port; it
+  // needs no multicast route.
+  for (const std::uint32_t ip : {0xFFFFFFFFu, kLoopbackBroadcast})
+    if (std::find(broadcasts_.begin(), broadcasts_.end(), ip) == broadcasts_.end()) broadcasts_.push_back(ip);
   answer_tokens_ = kAnswerBurst;
 }
 
@@ -205,6 +209,20 @@ bool EnetEndpoint::Poll(NetEvent& event) {
   event = std::move(events_.front());
   events_.pop_front();
   return true;
+}
+
+// Sends acknowledgements and pings and reads datagrams, leaving what
+// arrived queued in ENet (which holds up to maximumWaitingData a peer, and
+// past that stops acknowledging, so that the sender resends later).
+void EnetEndpoint::Service() {
+  Servicing servicing(this);
+  for (int pass = 0; pass < kServicePasses && enet_host_service(host_, nullptr, 0) < 0; ++pass) ++malformed_;
+  ReadListener();
+}
+
+void EnetEndpoint::WaitForTraffic(std::uint32_t ms) {
+  pollfd fds[2] = {{Socket(), POLLIN, 0}, {listener_.Fd(), POLLIN, 0}};
+  poll(fds, listener_.IsOpen() ? 2 : 1, static_cast<int>(std::min<std::uint32_t>(ms, 1000)));
 }
 
 // One round of ENet's work (it reads at most 256 datagrams), the events it

@@ -58,6 +58,8 @@ class EnetEndpoint final : public NetEndpoint {
   void Announce(std::span<const std::uint8_t> key, std::span<const std::uint8_t> announcement) override;
   void Discover(std::span<const std::uint8_t> key) override;
   bool Poll(NetEvent& event) override;
+  void Service() override;
+  void WaitForTraffic(std::uint32_t ms) override;
 
   std::uint16_t Port() const { return port_; }
   // Datagrams dropped because they were neither ENet's nor a well-formed
