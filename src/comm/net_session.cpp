@@ -176,6 +176,7 @@ void NetSession::Leave() {
   host_ = false;
   own_member_ = host_member_ = 0;
   players_.clear();
+  pending_players_.clear();
   desc_ = {};
   inbox_.clear();
   inbox_bytes_ = 0;
@@ -690,6 +691,9 @@ bool NetSession::FromStranger(NetPeer peer, const PacketHeader& header, std::spa
     strangers_.erase(stranger);
     members_.push_back({hello->id, hello->address, peer, true});
     if (host_) next_member_ = std::max(next_member_, hello->id + 1);
+    for (const NetPlayer& p : pending_players_)
+      if (p.owner == hello->id && (FindPlayer(p.id) || players_.size() < kNetMaxPlayers)) StorePlayer(p);
+    std::erase_if(pending_players_, [&](const NetPlayer& p) { return p.owner == hello->id; });
     return true;
   }
   return false;
@@ -755,14 +759,24 @@ bool NetSession::FromHost(const PacketHeader& header, std::span<const std::uint8
     }
     case PacketKind::PlayerInfo: {
       std::optional<NetPlayer> p = ParsePlayerInfo(body);
-      if (!p || (p->owner != own_member_ && p->owner != host_member_ && !MemberById(p->owner))) return false;
+      if (!p) return false;
+      if (p->owner != own_member_ && p->owner != host_member_ && !MemberById(p->owner)) {
+        // A new member's player may come before the member has reached us:
+        // it waits for the member's hello, unseen.
+        std::erase_if(pending_players_, [&](const NetPlayer& q) { return q.id == p->id; });
+        if (pending_players_.size() >= kNetMaxPlayers) pending_players_.erase(pending_players_.begin());
+        pending_players_.push_back(std::move(*p));
+        return true;
+      }
       if (!FindPlayer(p->id) && players_.size() >= kNetMaxPlayers) return false;
       StorePlayer(*p);
       return true;
     }
     case PacketKind::PlayerGone: {
       std::optional<std::uint32_t> id = ParsePlayerGone(body);
-      if (!id || !FindPlayer(*id)) return false;
+      if (!id) return false;
+      if (std::erase_if(pending_players_, [&](const NetPlayer& q) { return q.id == *id; }) != 0) return true;
+      if (!FindPlayer(*id)) return false;
       std::erase_if(players_, [&](const NetPlayer& p) { return p.id == *id; });
       AddInbox({SystemMessage::PlayersChanged, {}});
       return true;
@@ -805,6 +819,38 @@ bool NetSession::FromMember(const PacketHeader& header, std::span<const std::uin
   if (m->target != 0 && m->target != own->id) return false;
   AddInbox({SystemMessage::None, std::vector<std::uint8_t>(m->payload.begin(), m->payload.end())});
   return true;
+}
+
+std::string NetSession::StateDigest() const {
+  std::string d;
+  auto put = [&](std::uint64_t v) { d += std::to_string(v) + ','; };
+  auto text = [&](const std::string& t) { d += t + '\0'; };
+  put(static_cast<std::uint64_t>(state_)), put(host_), put(instance_), put(join_peer_), put(join_started_);
+  put(own_member_), put(host_member_), put(next_member_), put(next_player_), put(ticks_), put(connection_);
+  put(static_cast<std::uint64_t>(clock_.refresh)), put(static_cast<std::uint64_t>(clock_.sessions_wait));
+  put(static_cast<std::uint64_t>(clock_.address_wait)), put(max_players_), put(read_at_), put(endpoint_ != nullptr);
+  text(session_name_), text(wanted_player_), text(desc_.name), put(desc_.max_players);
+  for (std::uint16_t slot : slots_) put(slot);
+  for (std::uint16_t slot : desc_.slots) put(slot);
+  d += '|';
+  for (const Member& m : members_) put(m.id), put(m.peer), put(m.introduced), text(m.address);
+  d += '|';
+  for (const Stranger& s : strangers_) put(s.peer), put(s.since);
+  d += '|';
+  for (const FoundSession& f : found_)
+    put(f.instance), put(f.seen), text(f.address), text(f.announcement.name), put(f.announcement.players),
+        put(f.announcement.max_players);
+  d += '|';
+  for (const NetPlayer& p : players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
+  d += '|';
+  for (const NetPlayer& p : pending_players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
+  d += '|';
+  for (const InboxEntry& e : inbox_) put(static_cast<std::uint64_t>(e.system)), d.append(e.bytes.begin(), e.bytes.end()), d += '/';
+  d += '|';
+  d.append(outgoing_.begin(), outgoing_.end());
+  d += '|';
+  d.append(incoming_.begin(), incoming_.end());
+  return d;
 }
 
 // ---------------------------------------------------------------- the run

@@ -130,6 +130,10 @@ class NetSession {
   const std::vector<NetPlayer>& players() const { return players_; }
   std::string EndpointAddress() const { return endpoint_ ? endpoint_->Address() : std::string(); }
   std::size_t member_count() const { return members_.size(); }
+  // All that decides how the next event is handled (not the counters):
+  // equal digests, equal behaviour. The fuzz target keeps its copies across
+  // inputs while their digests stay as they were made.
+  std::string StateDigest() const;
 
  private:
   enum class State { None, Joining, Joined };
@@ -221,6 +225,7 @@ class NetSession {
   SessionDesc desc_;  // the session's description as the host last sent it
 
   std::vector<NetPlayer> players_;
+  std::vector<NetPlayer> pending_players_;  // of members that have not reached us yet
   std::string wanted_player_;  // the own player's name, kept while joining
 
   std::array<std::uint16_t, kSessionValues> slots_;  // the values the program reads
