@@ -141,6 +141,37 @@ TEST_F(EnetEndpointTest, TenThousandPacketsArriveInOrder) {
   EXPECT_TRUE(in_order);
 }
 
+// A reader whose queue is full only services the endpoint: what was sent
+// waits in ENet, nobody is timed out, and all of it comes afterwards.
+TEST_F(EnetEndpointTest, AReaderThatOnlyServicesKeepsItsPeersAndTheirPackets) {
+  network_.Settings().timeout_ms = 1000;
+  Side a = Open(), b = Open();
+  NetPeer to_b = 0, to_a = 0;
+  Connect(a, b, to_b, to_a);
+  constexpr int kPackets = 2000;
+  for (int i = 0; i < kPackets; ++i) ASSERT_TRUE(a.endpoint->Send(to_b, Bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}));
+  // Past the time-out, more than twice over, servicing once a tick.
+  const auto until = Clock::now() + std::chrono::milliseconds(2500);
+  while (Clock::now() < until) {
+    a.Drain();
+    b.endpoint->Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_EQ(a.Find(NetEventKind::Disconnected), nullptr);
+  int received = 0;
+  bool in_order = true;
+  PollUntil({&a, &b}, [&] {
+    for (; received < static_cast<int>(b.events.size()); ++received) {
+      const NetEvent& e = b.events[static_cast<std::size_t>(received)];
+      in_order &= e.kind == NetEventKind::Received && e.bytes == Bytes{static_cast<std::uint8_t>(received), static_cast<std::uint8_t>(received >> 8)};
+    }
+    return received >= kPackets;
+  }, 10000);
+  EXPECT_EQ(received, kPackets);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(a.Find(NetEventKind::Disconnected), nullptr);
+}
+
 TEST_F(EnetEndpointTest, PacketsOutOfBoundsAreRefused) {
   Side a = Open(), b = Open();
   NetPeer to_b = 0, to_a = 0;
