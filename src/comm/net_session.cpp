@@ -823,8 +823,9 @@ bool NetSession::FromMember(const PacketHeader& header, std::span<const std::uin
 
 std::string NetSession::StateDigest() const {
   std::string d;
-  auto put = [&](std::uint64_t v) { d += std::to_string(v) + ','; };
-  auto text = [&](const std::string& t) { d += t + '\0'; };
+  d.reserve(1024);
+  auto put = [&](std::uint64_t v) { d.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  auto text = [&](const std::string& t) { put(t.size()), d += t; };
   put(static_cast<std::uint64_t>(state_)), put(host_), put(instance_), put(join_peer_), put(join_started_);
   put(own_member_), put(host_member_), put(next_member_), put(next_player_), put(ticks_), put(connection_);
   put(static_cast<std::uint64_t>(clock_.refresh)), put(static_cast<std::uint64_t>(clock_.sessions_wait));
