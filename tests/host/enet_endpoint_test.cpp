@@ -2,6 +2,7 @@
 // order and in bounds, finding each other without multicast, dropping
 // garbage, and noticing a peer that goes away. Every wait has a deadline.
 #include <arpa/inet.h>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -170,6 +171,41 @@ TEST_F(EnetEndpointTest, AReaderThatOnlyServicesKeepsItsPeersAndTheirPackets) {
   EXPECT_EQ(received, kPackets);
   EXPECT_TRUE(in_order);
   EXPECT_EQ(a.Find(NetEventKind::Disconnected), nullptr);
+}
+
+// A copy that ended without goodbye leaves a connection at its peer; a new
+// endpoint on the same port that connects replaces it at once, rather than
+// after the time-out, while the old one would go on sending to that port.
+TEST_F(EnetEndpointTest, AConnectFromAReusedPortReplacesTheStaleConnection) {
+  Side b = Open();
+  const std::uint16_t port = FreePort();
+  const ENetAddress here{ENET_HOST_ANY, port};
+  ENetHost* gone = enet_host_create(&here, 1, 1, 0, 0);
+  ASSERT_NE(gone, nullptr);
+  ENetAddress there{htonl(INADDR_LOOPBACK), b.endpoint->Port()};
+  ASSERT_NE(enet_host_connect(gone, &there, 1, 0), nullptr);
+  bool up = false;
+  ASSERT_TRUE(PollUntil({&b}, [&] {
+    for (ENetEvent e; enet_host_service(gone, &e, 0) > 0;) up |= e.type == ENET_EVENT_TYPE_CONNECT;
+    return up && b.Find(NetEventKind::Connected);
+  }, 5000));
+  const NetPeer stale = b.Find(NetEventKind::Connected)->peer;
+  b.events.clear();
+  enet_host_destroy(gone);  // no goodbye
+  network_.Settings().first_port = port;
+  network_.Settings().ports = 1;
+  Side a = Open();
+  ASSERT_EQ(a.endpoint->Port(), port);
+  const NetPeer to_b = a.endpoint->Connect(LocalAddress(b));
+  const auto started = Clock::now();
+  ASSERT_TRUE(PollUntil({&a, &b}, [&] { return a.Find(NetEventKind::Connected) && b.Find(NetEventKind::Connected); }, 3000));
+  ASSERT_NE(b.Find(NetEventKind::Disconnected), nullptr);
+  EXPECT_EQ(b.Find(NetEventKind::Disconnected)->peer, stale);
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  const NetPeer to_a = b.Find(NetEventKind::Connected)->peer;
+  ASSERT_TRUE(b.endpoint->Send(to_a, Bytes{4, 2}));
+  ASSERT_TRUE(a.endpoint->Send(to_b, Bytes{2, 4}));
+  EXPECT_TRUE(PollUntil({&a, &b}, [&] { return a.Find(NetEventKind::Received) && b.Find(NetEventKind::Received); }, 3000));
 }
 
 TEST_F(EnetEndpointTest, PacketsOutOfBoundsAreRefused) {

@@ -79,6 +79,10 @@ std::unique_ptr<EnetEndpoint> EnetEndpoint::Open(const EnetSettings& settings) {
 EnetEndpoint::EnetEndpoint(ENetHost* host, const EnetSettings& settings)
     : host_(host), settings_(settings), id_(RandomId()), tokens_at_(std::chrono::steady_clock::now()) {
   host_->intercept = Intercept;
+  // ENet seeds its connection ids from the host's address and the time in
+  // seconds: a new endpoint on the port of one that just ended could repeat
+  // its id, and the peer would take the new connect for a repeat of the old.
+  host_->randomSeed = static_cast<enet_uint32>(RandomId());
   host_->maximumPacketSize = kNetMaxPacket;
   // What a peer may make this endpoint hold while packets wait to be read
   // or to be put together from fragments.
@@ -251,6 +255,7 @@ void EnetEndpoint::Translate(const ENetEvent& event) {
     case ENET_EVENT_TYPE_CONNECT: {
       NetPeer id = PeerId(peer);
       if (id == 0 || !peers_.contains(id)) {  // one that reached us
+        DropStale(peer);
         id = next_peer_++;
         peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
         SetTimeouts(peer);
@@ -276,6 +281,23 @@ void EnetEndpoint::Translate(const ENetEvent& event) {
     }
     case ENET_EVENT_TYPE_NONE:
       break;
+  }
+}
+
+// A remote endpoint is one socket: an older connection from the address
+// and port that just connected again is one whose endpoint is gone (a copy
+// that ended without goodbye, its port now another's). Left to time out, it
+// would go on sending there, into the new connection's packets.
+void EnetEndpoint::DropStale(const ENetPeer* fresh) {
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& peer = host_->peers[i];
+    if (&peer == fresh || peer.state == ENET_PEER_STATE_DISCONNECTED || peer.address.host != fresh->address.host ||
+        peer.address.port != fresh->address.port)
+      continue;
+    const NetPeer id = PeerId(&peer);
+    if (id != 0 && peers_.erase(id) != 0) events_.push_back({NetEventKind::Disconnected, id, {}, {}});
+    peer.data = nullptr;
+    enet_peer_reset(&peer);
   }
 }
 

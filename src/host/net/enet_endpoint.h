@@ -74,6 +74,7 @@ class EnetEndpoint final : public NetEndpoint {
   EnetEndpoint(_ENetHost* host, const EnetSettings& settings);
   void Pump();
   void Translate(const _ENetEvent& event);
+  void DropStale(const _ENetPeer* fresh);
   void ReadListener();
   void TakeDiscovery(DiscoveryMessage& message, const Ipv4Endpoint& from);
   void Answer(std::uint64_t sender, std::uint64_t round, const Ipv4Endpoint& to);
