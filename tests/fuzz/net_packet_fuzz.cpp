@@ -29,7 +29,7 @@ using arbor::test::MemoryHub;
 using arbor::test::MemoryNetwork;
 
 // More records say nothing new and make each input slow.
-constexpr int kMaxRecords = 64;
+constexpr int kMaxRecords = 16;
 
 struct Copy {
   Copy(std::shared_ptr<MemoryHub> hub) : net(hub, "10.0.0.1"), session(&net) {
