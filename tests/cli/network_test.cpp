@@ -621,11 +621,14 @@ TEST_F(NetworkRuns, TheSessionOutlivesItsHost) {
     const double delay = Stamp(r->out, "seen111") - Stamp(ra.out, "set111");
     EXPECT_GE(delay, 0);
     EXPECT_LT(delay, kValueDelayLimit) << r->out;
+    std::printf("value by the refresh after %.3f s\n", delay);
   }
   // Bravo joined first: it is the host now, charlie is not.
   EXPECT_TRUE(Has(rb.out, "migrated as host")) << rb.out;
   EXPECT_TRUE(Has(rc.out, "migrated as member")) << rc.out;
-  EXPECT_LT(Stamp(rc.out, "seen222") - Stamp(rb.out, "set222"), kValueDelayLimit) << rc.out;
+  const double delay = Stamp(rc.out, "seen222") - Stamp(rb.out, "set222");
+  EXPECT_LT(delay, kValueDelayLimit) << rc.out;
+  std::printf("the new host's value after %.3f s\n", delay);
   // The late copy found the session under its new host, with its values.
   EXPECT_TRUE(Has(rd.out, "[game]")) << rd.out;
   EXPECT_TRUE(Has(rd.out, "joined as member")) << rd.out;
