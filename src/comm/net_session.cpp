@@ -177,6 +177,7 @@ void NetSession::Leave() {
   own_member_ = host_member_ = 0;
   players_.clear();
   pending_players_.clear();
+  successor_desc_.reset();
   desc_ = {};
   inbox_.clear();
   inbox_bytes_ = 0;
@@ -410,6 +411,20 @@ void NetSession::MemberGone(NetPeer peer) {
   else if (host_) Announce();
 }
 
+// A host that vanished is missed by each member in its own time: the one
+// that takes over may write values before this one has missed the old host.
+// What the successor writes is kept (not taken) until it is the host.
+void NetSession::KeepSuccessorDescription(const Member& from, std::span<const std::uint8_t> body) {
+  if (host_) return;
+  std::uint32_t successor = own_member_;
+  for (const Member& m : members_)
+    if (m.id != host_member_) successor = std::min(successor, m.id);
+  std::optional<SessionDesc> d = ParseDescription(body);
+  if (from.id != successor || !d || d->max_players > kMaxSessionPlayers) return;
+  successor_desc_ = std::move(d);
+  successor_desc_from_ = from.id;
+}
+
 // Every member knows the members that joined before it, so all agree on
 // the earliest one left without asking each other.
 void NetSession::TakeOverIfEarliest() {
@@ -417,6 +432,12 @@ void NetSession::TakeOverIfEarliest() {
   for (const Member& m : members_) earliest = std::min(earliest, m.id);
   host_member_ = earliest;
   AddInbox({SystemMessage::HostChanged, {}});
+  if (successor_desc_ && successor_desc_from_ == earliest) {
+    desc_.slots = successor_desc_->slots;
+    desc_.max_players = successor_desc_->max_players;
+    AddInbox({SystemMessage::DescriptionChanged, {}});
+  }
+  successor_desc_.reset();
   if (earliest != own_member_) {
     // A player asked of the old host is asked again.
     const NetPlayer* own = OwnPlayer();
@@ -652,6 +673,7 @@ void NetSession::Received(NetPeer peer, std::span<const std::uint8_t> packet) {
       if (from->id == host_member_ && !host_) taken = FromHost(*header, body);
       if (!taken && host_) taken = ToUsAsHost(*from, *header, body);
       if (!taken && header->kind == PacketKind::Message) taken = FromMember(*header, body);
+      if (!taken && header->kind == PacketKind::Description) KeepSuccessorDescription(*from, body);
     }
   }
   if (!taken) Drop();
@@ -845,6 +867,11 @@ std::string NetSession::StateDigest() const {
   for (const NetPlayer& p : players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
   d += '|';
   for (const NetPlayer& p : pending_players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
+  d += '|';
+  if (successor_desc_) {
+    put(successor_desc_from_), put(successor_desc_->max_players);
+    for (std::uint16_t slot : successor_desc_->slots) put(slot);
+  }
   d += '|';
   for (const InboxEntry& e : inbox_) put(static_cast<std::uint64_t>(e.system)), d.append(e.bytes.begin(), e.bytes.end()), d += '/';
   d += '|';

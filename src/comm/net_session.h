@@ -189,6 +189,7 @@ class NetSession {
   void ToAll(const std::vector<std::uint8_t>& packet);
   void MemberGone(NetPeer peer);
   void TakeOverIfEarliest();
+  void KeepSuccessorDescription(const Member& from, std::span<const std::uint8_t> body);
 
   // Events and packets.
   void Handle(NetEvent& event);
@@ -223,6 +224,8 @@ class NetSession {
   std::vector<Member> members_;  // the other copies
   std::vector<Stranger> strangers_;
   SessionDesc desc_;  // the session's description as the host last sent it
+  std::optional<SessionDesc> successor_desc_;  // as the next host wrote it, before it was ours
+  std::uint32_t successor_desc_from_ = 0;
 
   std::vector<NetPlayer> players_;
   std::vector<NetPlayer> pending_players_;  // of members that have not reached us yet

@@ -376,6 +376,7 @@ class NetworkRuns : public ::testing::Test {
     return std::make_unique<ArborProcess>(
         std::vector<std::string>{"run", path, "--headless", "--realtime", "--ticks", std::to_string(ticks)});
   }
+  void Migrate(bool vanish);
   std::string Source(const std::string& program) { return Fill(program, {{"COUNT", std::to_string(kMessages)}}); }
   test::TempDir dir_;
 };
@@ -466,11 +467,11 @@ TEST_F(NetworkRuns, CopiesMeetWhenThePortRangeIsTaken) {
   EXPECT_TRUE(Has(h.out, "heard hello")) << h.out;
 }
 
-// Three copies; the host leaves, the copy that joined first takes over and
-// the session goes on: its values, its messages, and a fourth copy that
-// finds and joins it afterwards.
-TEST_F(NetworkRuns, TheSessionOutlivesItsHost) {
-  const std::string caption = Caption("Migrate");
+// Three copies; the host leaves (or vanishes, to be timed out), the copy
+// that joined first takes over and the session goes on: its values, its
+// messages, and a fourth copy that finds and joins it afterwards.
+void NetworkRuns::Migrate(bool vanish) {
+  const std::string caption = Caption(vanish ? "Vanish" : "Migrate");
   const auto deadline = Clock::now() + 90s;
   // The first host: waits for two hellos, sets value 1 and leaves after
   // more than one refresh.
@@ -609,7 +610,13 @@ TEST_F(NetworkRuns, TheSessionOutlivesItsHost) {
   ASSERT_TRUE(b->WaitFor("joined as member", Clock::now() + 10s)) << b->Out();
   auto c = Start("charlie", Program(caption, Fill(member, {{"NAME", "charlie"}})));
   ASSERT_TRUE(c->WaitFor("joined as member", Clock::now() + 10s)) << c->Out();
-  const test::RunResult ra = a->Wait(deadline);
+  if (vanish) {
+    ASSERT_TRUE(b->WaitFor("seen111", Clock::now() + 15s)) << b->Out();
+    ASSERT_TRUE(c->WaitFor("seen111", Clock::now() + 15s)) << c->Out();
+    a->Kill();
+  }
+  test::RunResult ra = a->Wait(deadline);
+  if (vanish) ra.exit_code = 0;
   ASSERT_TRUE(b->WaitFor("migrated as", Clock::now() + 15s)) << b->Out();
   ASSERT_TRUE(c->WaitFor("migrated as", Clock::now() + 15s)) << c->Out();
   auto d = Start("delta", delta);
@@ -640,6 +647,9 @@ TEST_F(NetworkRuns, TheSessionOutlivesItsHost) {
   EXPECT_TRUE(Has(rc.out, "heard delta")) << rc.out;
   EXPECT_TRUE(Has(rc.out, "heard welcome")) << rc.out;
 }
+
+TEST_F(NetworkRuns, TheSessionOutlivesItsHost) { Migrate(false); }
+TEST_F(NetworkRuns, TheSessionOutlivesAHostThatVanishes) { Migrate(true); }
 
 }  // namespace
 }  // namespace arbor

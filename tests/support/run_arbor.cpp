@@ -112,6 +112,12 @@ ArborProcess::~ArborProcess() {
   Reap(true);
 }
 
+void ArborProcess::Kill() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  Reap(true);
+}
+
 std::string ArborProcess::Out() const { return ReadAll(dir_->Path() + "/out"); }
 
 bool ArborProcess::Reap(bool block) {

@@ -44,6 +44,8 @@ class ArborProcess {
   // Waits until its output holds `text`; false when it ended or `deadline`
   // passed first.
   bool WaitFor(const std::string& text, Clock::time_point deadline);
+  // Ends it at once, with no chance to say goodbye to anybody.
+  void Kill();
   // Waits until it ends; past `deadline` it is killed (exit code 128 + 9).
   RunResult Wait(Clock::time_point deadline);
 
