@@ -540,7 +540,13 @@ void NetworkRuns::Migrate(bool vanish) {
             NumberVariable i
         WaitCommand
           1
-)" + Role("migrated as") + R"(    IfElse
+)" + Role("migrated as") + R"(    ConsoleWrite
+      Concat
+        "noticed "
+        NumToText
+          PreciseTime
+        "\n"
+    IfElse
       IfCondition
         IsHost
       ThenBranch
@@ -633,7 +639,9 @@ void NetworkRuns::Migrate(bool vanish) {
   // Bravo joined first: it is the host now, charlie is not.
   EXPECT_TRUE(Has(rb.out, "migrated as host")) << rb.out;
   EXPECT_TRUE(Has(rc.out, "migrated as member")) << rc.out;
-  const double delay = Stamp(rc.out, "seen222") - Stamp(rb.out, "set222");
+  // From when charlie knew the new host: a vanished one is missed by each
+  // copy after its own time-out.
+  const double delay = Stamp(rc.out, "seen222") - std::max(Stamp(rb.out, "set222"), Stamp(rc.out, "noticed"));
   EXPECT_LT(delay, kValueDelayLimit) << rc.out;
   std::printf("the new host's value after %.3f s\n", delay);
   // The late copy found the session under its new host, with its values.
