@@ -36,10 +36,18 @@ void ConnectionCommand() {
 }
 void ConnectionText(Text& out) { Assign(out, g_net.ConnectionName()); }
 void SessionListText(Text& out) { Assign(out, g_net.SessionList()); }
-void SessionCommand() { g_net.OpenSession(NextString()); }
+// Joining and creating a player finish before the program goes on, so that
+// what it does next (sending, reading the players) acts in the session.
+void SessionCommand() {
+  g_net.OpenSession(NextString());
+  g_net.Settle();
+}
 void SessionText(Text& out) { Assign(out, g_net.SessionName()); }
 void PlayerListText(Text& out) { Assign(out, g_net.PlayerList()); }
-void PlayerNameCommand() { g_net.SetPlayerName(NextString()); }
+void PlayerNameCommand() {
+  g_net.SetPlayerName(NextString());
+  g_net.Settle();
+}
 void PlayerNameText(Text& out) { Assign(out, g_net.PlayerName()); }
 
 template <int I>

@@ -176,6 +176,8 @@ void NetSession::Leave() {
   host_ = false;
   own_member_ = host_member_ = 0;
   players_.clear();
+  pending_players_.clear();
+  successor_desc_.reset();
   desc_ = {};
   inbox_.clear();
   inbox_bytes_ = 0;
@@ -409,6 +411,20 @@ void NetSession::MemberGone(NetPeer peer) {
   else if (host_) Announce();
 }
 
+// A host that vanished is missed by each member in its own time: the one
+// that takes over may write values before this one has missed the old host.
+// What the successor writes is kept (not taken) until it is the host.
+void NetSession::KeepSuccessorDescription(const Member& from, std::span<const std::uint8_t> body) {
+  if (host_) return;
+  std::uint32_t successor = own_member_;
+  for (const Member& m : members_)
+    if (m.id != host_member_) successor = std::min(successor, m.id);
+  std::optional<SessionDesc> d = ParseDescription(body);
+  if (from.id != successor || !d || d->max_players > kMaxSessionPlayers) return;
+  successor_desc_ = std::move(d);
+  successor_desc_from_ = from.id;
+}
+
 // Every member knows the members that joined before it, so all agree on
 // the earliest one left without asking each other.
 void NetSession::TakeOverIfEarliest() {
@@ -416,6 +432,12 @@ void NetSession::TakeOverIfEarliest() {
   for (const Member& m : members_) earliest = std::min(earliest, m.id);
   host_member_ = earliest;
   AddInbox({SystemMessage::HostChanged, {}});
+  if (successor_desc_ && successor_desc_from_ == earliest) {
+    desc_.slots = successor_desc_->slots;
+    desc_.max_players = successor_desc_->max_players;
+    AddInbox({SystemMessage::DescriptionChanged, {}});
+  }
+  successor_desc_.reset();
   if (earliest != own_member_) {
     // A player asked of the old host is asked again.
     const NetPlayer* own = OwnPlayer();
@@ -474,14 +496,19 @@ void NetSession::Send(std::optional<std::int32_t> slot) {
   outgoing_.assign(2, 0);
 }
 
+bool NetSession::InboxFull() const {
+  return inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + kNetMaxPacket + kInboxEntryBytes > kMaxInboxBytes;
+}
+
 void NetSession::AddInbox(InboxEntry entry) {
   // One notice of a kind in a row says as much as many.
   if (entry.system != SystemMessage::None && !inbox_.empty() && inbox_.back().system == entry.system) return;
-  if (inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + entry.bytes.size() > kMaxInboxBytes) {
+  const std::size_t cost = entry.bytes.size() + kInboxEntryBytes;
+  if (inbox_.size() >= kMaxInboxMessages || inbox_bytes_ + cost > kMaxInboxBytes) {
     if (entry.system == SystemMessage::None) Drop();
     return;
   }
-  inbox_bytes_ += entry.bytes.size();
+  inbox_bytes_ += cost;
   inbox_.push_back(std::move(entry));
 }
 
@@ -492,7 +519,7 @@ std::int32_t NetSession::Receive() {
   while (!inbox_.empty()) {
     InboxEntry entry = std::move(inbox_.front());
     inbox_.pop_front();
-    inbox_bytes_ -= entry.bytes.size();
+    inbox_bytes_ -= entry.bytes.size() + kInboxEntryBytes;
     if (entry.system == SystemMessage::DescriptionChanged) {
       slots_ = desc_.slots;
       max_players_ = desc_.max_players;
@@ -563,7 +590,33 @@ void NetSession::Tick() {
 
 void NetSession::Poll() {
   NetEvent event;
-  for (std::size_t n = 0; endpoint_ && n < kMaxEventsPerPoll && endpoint_->Poll(event); ++n) Handle(event);
+  for (std::size_t n = 0; endpoint_ && n < kMaxEventsPerPoll; ++n) {
+    // A message taken now could not be kept: the rest wait in the endpoint.
+    if (InboxFull()) return endpoint_->Service();
+    if (!endpoint_->Poll(event)) return;
+    Handle(event);
+  }
+}
+
+bool NetSession::Settling() const {
+  if (state_ == State::Joining) return true;
+  if (state_ != State::Joined || host_) return false;
+  const NetPlayer* own = OwnPlayer();
+  return (own && own->id == 0) || std::ranges::any_of(members_, [](const Member& m) { return !m.introduced; });
+}
+
+void NetSession::Settle(std::uint32_t limit_ms) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (Poll(); endpoint_ && Settling(); Poll()) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) {
+      if (state_ == State::Joining) FailJoin();
+      return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    endpoint_->WaitForTraffic(static_cast<std::uint32_t>(std::min<long long>(left + 1, 10)));
+  }
 }
 
 void NetSession::Handle(NetEvent& event) {
@@ -620,6 +673,7 @@ void NetSession::Received(NetPeer peer, std::span<const std::uint8_t> packet) {
       if (from->id == host_member_ && !host_) taken = FromHost(*header, body);
       if (!taken && host_) taken = ToUsAsHost(*from, *header, body);
       if (!taken && header->kind == PacketKind::Message) taken = FromMember(*header, body);
+      if (!taken && header->kind == PacketKind::Description) KeepSuccessorDescription(*from, body);
     }
   }
   if (!taken) Drop();
@@ -659,6 +713,9 @@ bool NetSession::FromStranger(NetPeer peer, const PacketHeader& header, std::spa
     strangers_.erase(stranger);
     members_.push_back({hello->id, hello->address, peer, true});
     if (host_) next_member_ = std::max(next_member_, hello->id + 1);
+    for (const NetPlayer& p : pending_players_)
+      if (p.owner == hello->id && (FindPlayer(p.id) || players_.size() < kNetMaxPlayers)) StorePlayer(p);
+    std::erase_if(pending_players_, [&](const NetPlayer& p) { return p.owner == hello->id; });
     return true;
   }
   return false;
@@ -724,14 +781,24 @@ bool NetSession::FromHost(const PacketHeader& header, std::span<const std::uint8
     }
     case PacketKind::PlayerInfo: {
       std::optional<NetPlayer> p = ParsePlayerInfo(body);
-      if (!p || (p->owner != own_member_ && p->owner != host_member_ && !MemberById(p->owner))) return false;
+      if (!p) return false;
+      if (p->owner != own_member_ && p->owner != host_member_ && !MemberById(p->owner)) {
+        // A new member's player may come before the member has reached us:
+        // it waits for the member's hello, unseen.
+        std::erase_if(pending_players_, [&](const NetPlayer& q) { return q.id == p->id; });
+        if (pending_players_.size() >= kNetMaxPlayers) pending_players_.erase(pending_players_.begin());
+        pending_players_.push_back(std::move(*p));
+        return true;
+      }
       if (!FindPlayer(p->id) && players_.size() >= kNetMaxPlayers) return false;
       StorePlayer(*p);
       return true;
     }
     case PacketKind::PlayerGone: {
       std::optional<std::uint32_t> id = ParsePlayerGone(body);
-      if (!id || !FindPlayer(*id)) return false;
+      if (!id) return false;
+      if (std::erase_if(pending_players_, [&](const NetPlayer& q) { return q.id == *id; }) != 0) return true;
+      if (!FindPlayer(*id)) return false;
       std::erase_if(players_, [&](const NetPlayer& p) { return p.id == *id; });
       AddInbox({SystemMessage::PlayersChanged, {}});
       return true;
@@ -774,6 +841,44 @@ bool NetSession::FromMember(const PacketHeader& header, std::span<const std::uin
   if (m->target != 0 && m->target != own->id) return false;
   AddInbox({SystemMessage::None, std::vector<std::uint8_t>(m->payload.begin(), m->payload.end())});
   return true;
+}
+
+std::string NetSession::StateDigest() const {
+  std::string d;
+  d.reserve(1024);
+  auto put = [&](std::uint64_t v) { d.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  auto text = [&](const std::string& t) { put(t.size()), d += t; };
+  put(static_cast<std::uint64_t>(state_)), put(host_), put(instance_), put(join_peer_), put(join_started_);
+  put(own_member_), put(host_member_), put(next_member_), put(next_player_), put(ticks_), put(connection_);
+  put(static_cast<std::uint64_t>(clock_.refresh)), put(static_cast<std::uint64_t>(clock_.sessions_wait));
+  put(static_cast<std::uint64_t>(clock_.address_wait)), put(max_players_), put(read_at_), put(endpoint_ != nullptr);
+  text(session_name_), text(wanted_player_), text(desc_.name), put(desc_.max_players);
+  for (std::uint16_t slot : slots_) put(slot);
+  for (std::uint16_t slot : desc_.slots) put(slot);
+  d += '|';
+  for (const Member& m : members_) put(m.id), put(m.peer), put(m.introduced), text(m.address);
+  d += '|';
+  for (const Stranger& s : strangers_) put(s.peer), put(s.since);
+  d += '|';
+  for (const FoundSession& f : found_)
+    put(f.instance), put(f.seen), text(f.address), text(f.announcement.name), put(f.announcement.players),
+        put(f.announcement.max_players);
+  d += '|';
+  for (const NetPlayer& p : players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
+  d += '|';
+  for (const NetPlayer& p : pending_players_) put(p.id), put(p.owner), put(p.slot), text(p.name);
+  d += '|';
+  if (successor_desc_) {
+    put(successor_desc_from_), put(successor_desc_->max_players);
+    for (std::uint16_t slot : successor_desc_->slots) put(slot);
+  }
+  d += '|';
+  for (const InboxEntry& e : inbox_) put(static_cast<std::uint64_t>(e.system)), d.append(e.bytes.begin(), e.bytes.end()), d += '/';
+  d += '|';
+  d.append(outgoing_.begin(), outgoing_.end());
+  d += '|';
+  d.append(incoming_.begin(), incoming_.end());
+  return d;
 }
 
 // ---------------------------------------------------------------- the run

@@ -31,9 +31,16 @@ namespace arbor {
 // Limits on what peers can make this copy keep.
 inline constexpr std::size_t kMaxFoundSessions = 256;
 inline constexpr std::size_t kMaxStrangers = 64;       // connected, not yet introduced
-inline constexpr std::size_t kMaxInboxMessages = 4096;
-inline constexpr std::size_t kMaxInboxBytes = 8u << 20;
+// Messages wait in the inbox until the program reads them. A full inbox
+// takes no more from the endpoint, which keeps them (and keeps the
+// connections alive) until the program has read some: none is lost.
+inline constexpr std::size_t kMaxInboxMessages = 65536;
+inline constexpr std::size_t kMaxInboxBytes = 64u << 20;  // with kInboxEntryBytes each
+inline constexpr std::size_t kInboxEntryBytes = 64;       // what an entry costs besides its bytes
 inline constexpr std::size_t kMaxEventsPerPoll = 8192;
+// How long the commands that join a session or create a player wait for
+// the host's answer (the program goes on when it comes, at once on a LAN).
+inline constexpr std::uint32_t kSettleMs = 3000;
 // The outgoing message: its 2-byte header and what fits in one packet.
 inline constexpr std::size_t kMaxMessageBytes = kNetMaxPacket - kNetHeaderBytes - 4;
 // A session that no longer answers drops out of the list; a connection
@@ -104,6 +111,13 @@ class NetSession {
   void Tick();
   // The endpoint's events so far.
   void Poll();
+  // True while a join, a connection to a member or the own player waits
+  // for an answer.
+  bool Settling() const;
+  // Polls until nothing waits for an answer, at most `limit_ms`; a join
+  // still unanswered then fails. For the commands: after them, the session
+  // is the program's to use.
+  void Settle(std::uint32_t limit_ms = kSettleMs);
 
   // For tests and the fuzz target.
   std::uint64_t dropped_packets() const { return dropped_; }
@@ -116,6 +130,10 @@ class NetSession {
   const std::vector<NetPlayer>& players() const { return players_; }
   std::string EndpointAddress() const { return endpoint_ ? endpoint_->Address() : std::string(); }
   std::size_t member_count() const { return members_.size(); }
+  // All that decides how the next event is handled (not the counters):
+  // equal digests, equal behaviour. The fuzz target keeps its copies across
+  // inputs while their digests stay as they were made.
+  std::string StateDigest() const;
 
  private:
   enum class State { None, Joining, Joined };
@@ -149,6 +167,7 @@ class NetSession {
   void Announce();
   void WriteDescription();
   void AddInbox(InboxEntry entry);
+  bool InboxFull() const;
 
   // Players.
   NetPlayer* FindPlayer(std::uint32_t id);
@@ -170,6 +189,7 @@ class NetSession {
   void ToAll(const std::vector<std::uint8_t>& packet);
   void MemberGone(NetPeer peer);
   void TakeOverIfEarliest();
+  void KeepSuccessorDescription(const Member& from, std::span<const std::uint8_t> body);
 
   // Events and packets.
   void Handle(NetEvent& event);
@@ -204,8 +224,11 @@ class NetSession {
   std::vector<Member> members_;  // the other copies
   std::vector<Stranger> strangers_;
   SessionDesc desc_;  // the session's description as the host last sent it
+  std::optional<SessionDesc> successor_desc_;  // as the next host wrote it, before it was ours
+  std::uint32_t successor_desc_from_ = 0;
 
   std::vector<NetPlayer> players_;
+  std::vector<NetPlayer> pending_players_;  // of members that have not reached us yet
   std::string wanted_player_;  // the own player's name, kept while joining
 
   std::array<std::uint16_t, kSessionValues> slots_;  // the values the program reads

@@ -67,6 +67,14 @@ class NetEndpoint {
   virtual void Discover(std::span<const std::uint8_t> key) = 0;
   // The next event; false when none waits. Never blocks.
   virtual bool Poll(NetEvent& event) = 0;
+  // Keeps the connections alive (acknowledges, answers probes, notices
+  // peers that vanished) without taking events: for a reader whose queue is
+  // full, so that what waits stays with the transport rather than being
+  // dropped, and the peers do not take it for gone.
+  virtual void Service() {}
+  // Blocks until traffic arrives or `ms` pass, whichever is first; for a
+  // command that must wait for a peer's answer.
+  virtual void WaitForTraffic(std::uint32_t ms) {}
 };
 
 class Network {

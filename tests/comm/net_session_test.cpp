@@ -267,16 +267,20 @@ TEST_F(NetSessions, TheOutgoingBufferAndTheInboxAreCapped) {
   int texts = 0;
   while (b.ReadText() == big) ++texts;
   EXPECT_EQ(texts, 4);
-  // A flood beyond the inbox is dropped and counted, never kept.
-  for (std::size_t i = 0; i < kMaxInboxMessages + 10; ++i) {
-    a.AppendByte(1);
+  // A flood beyond the inbox waits in the endpoint while the inbox is full
+  // and comes in order as the program reads: none is lost.
+  const int flood = static_cast<int>(kMaxInboxMessages) + 10;
+  for (int i = 0; i < flood; ++i) {
+    a.AppendNumber(i);
     a.Send(std::nullopt);
   }
   Settle();
-  EXPECT_EQ(b.dropped_packets(), 10u);
   int received = 0;
-  while (b.Receive() >= 0) ++received;
-  EXPECT_EQ(received, static_cast<int>(kMaxInboxMessages));
+  bool in_order = true;
+  while (b.Receive() >= 0) in_order = in_order && b.ReadNumber() == received++;
+  EXPECT_EQ(received, flood);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(b.dropped_packets(), 0u);
 }
 
 // The host leaves (cleanly or by vanishing): the earliest joiner becomes
@@ -389,7 +393,6 @@ TEST_F(NetSessions, BadPacketsAreDroppedAndCounted) {
       {"description from a stranger", B, "", description},
       {"player from a member", C, B, PlayerInfoPacket(id, stolen)},
       {"slot out of range", B, A, PlayerInfoPacket(id, far)},
-      {"player of an unknown copy", B, A, PlayerInfoPacket(id, {99, 77, 9, "Ghost"})},
       {"player gone that never was", B, A, PlayerGonePacket(id, 4242)},
       {"renaming another's player", A, B, PlayerAskPacket(PacketKind::PlayerUpdate, id, {stolen.id, 0, "Mallory"})},
       {"removing another's player", A, C, PlayerAskPacket(PacketKind::PlayerRemove, id, {stolen.id, 0, {}})},
@@ -421,6 +424,11 @@ TEST_F(NetSessions, BadPacketsAreDroppedAndCounted) {
     }
     EXPECT_TRUE(a.IsHost());
   }
+  // A player of a copy that has not reached this one waits for it, unseen:
+  // a host cannot make a member list a player of nobody.
+  ASSERT_TRUE(hub_->Inject(B, A, PlayerInfoPacket(id, {99, 77, 9, "Ghost"})));
+  Settle();
+  EXPECT_EQ(b.PlayerList(), lists);
   // The session still works.
   c.AppendByte(5);
   c.Send(a.OwnSlot());

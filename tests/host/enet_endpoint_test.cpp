@@ -2,6 +2,7 @@
 // order and in bounds, finding each other without multicast, dropping
 // garbage, and noticing a peer that goes away. Every wait has a deadline.
 #include <arpa/inet.h>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -139,6 +140,72 @@ TEST_F(EnetEndpointTest, TenThousandPacketsArriveInOrder) {
   }
   EXPECT_EQ(received, static_cast<std::size_t>(kPackets));
   EXPECT_TRUE(in_order);
+}
+
+// A reader whose queue is full only services the endpoint: what was sent
+// waits in ENet, nobody is timed out, and all of it comes afterwards.
+TEST_F(EnetEndpointTest, AReaderThatOnlyServicesKeepsItsPeersAndTheirPackets) {
+  network_.Settings().timeout_ms = 1000;
+  Side a = Open(), b = Open();
+  NetPeer to_b = 0, to_a = 0;
+  Connect(a, b, to_b, to_a);
+  constexpr int kPackets = 2000;
+  for (int i = 0; i < kPackets; ++i) ASSERT_TRUE(a.endpoint->Send(to_b, Bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}));
+  // Past the time-out, more than twice over, servicing once a tick.
+  const auto until = Clock::now() + std::chrono::milliseconds(2500);
+  while (Clock::now() < until) {
+    a.Drain();
+    b.endpoint->Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_EQ(a.Find(NetEventKind::Disconnected), nullptr);
+  int received = 0;
+  bool in_order = true;
+  PollUntil({&a, &b}, [&] {
+    for (; received < static_cast<int>(b.events.size()); ++received) {
+      const NetEvent& e = b.events[static_cast<std::size_t>(received)];
+      in_order &= e.kind == NetEventKind::Received && e.bytes == Bytes{static_cast<std::uint8_t>(received), static_cast<std::uint8_t>(received >> 8)};
+    }
+    return received >= kPackets;
+  }, 10000);
+  EXPECT_EQ(received, kPackets);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(a.Find(NetEventKind::Disconnected), nullptr);
+}
+
+// A copy that ended without goodbye leaves a connection at its peer; a new
+// endpoint on the same port that connects replaces it at once, rather than
+// after the time-out, while the old one would go on sending to that port.
+TEST_F(EnetEndpointTest, AConnectFromAReusedPortReplacesTheStaleConnection) {
+  Side b = Open();
+  const std::uint16_t port = FreePort();
+  const ENetAddress here{ENET_HOST_ANY, port};
+  ENetHost* gone = enet_host_create(&here, 1, 1, 0, 0);
+  ASSERT_NE(gone, nullptr);
+  ENetAddress there{htonl(INADDR_LOOPBACK), b.endpoint->Port()};
+  ASSERT_NE(enet_host_connect(gone, &there, 1, 0), nullptr);
+  bool up = false;
+  ASSERT_TRUE(PollUntil({&b}, [&] {
+    for (ENetEvent e; enet_host_service(gone, &e, 0) > 0;) up |= e.type == ENET_EVENT_TYPE_CONNECT;
+    return up && b.Find(NetEventKind::Connected);
+  }, 5000));
+  const NetPeer stale = b.Find(NetEventKind::Connected)->peer;
+  b.events.clear();
+  enet_host_destroy(gone);  // no goodbye
+  network_.Settings().first_port = port;
+  network_.Settings().ports = 1;
+  Side a = Open();
+  ASSERT_EQ(a.endpoint->Port(), port);
+  const NetPeer to_b = a.endpoint->Connect(LocalAddress(b));
+  const auto started = Clock::now();
+  ASSERT_TRUE(PollUntil({&a, &b}, [&] { return a.Find(NetEventKind::Connected) && b.Find(NetEventKind::Connected); }, 3000));
+  ASSERT_NE(b.Find(NetEventKind::Disconnected), nullptr);
+  EXPECT_EQ(b.Find(NetEventKind::Disconnected)->peer, stale);
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  const NetPeer to_a = b.Find(NetEventKind::Connected)->peer;
+  ASSERT_TRUE(b.endpoint->Send(to_a, Bytes{4, 2}));
+  ASSERT_TRUE(a.endpoint->Send(to_b, Bytes{2, 4}));
+  EXPECT_TRUE(PollUntil({&a, &b}, [&] { return a.Find(NetEventKind::Received) && b.Find(NetEventKind::Received); }, 3000));
 }
 
 TEST_F(EnetEndpointTest, PacketsOutOfBoundsAreRefused) {

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/fixtures.h"
 
@@ -23,22 +26,19 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-}  // namespace
-
-RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                   const std::string& input, std::uint64_t address_space_bytes) {
+// Starts arbor with `args`, standard input from `in_path` and the two
+// outputs to files in `dir`; the process id, or -1.
+pid_t SpawnArbor(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 const std::string& in_path, std::uint64_t address_space_bytes, std::string& error) {
   const char* binary = std::getenv("ARBOR_BINARY");
   if (!binary) binary = ARBOR_BINARY_PATH;
-  RunResult result;
   if (!binary) {
-    result.err = "ARBOR_BINARY is not set";
-    return result;
+    error = "ARBOR_BINARY is not set";
+    return -1;
   }
-  TempDir dir;
-  std::string out_path = dir.Path() + "/out", err_path = dir.Path() + "/err";
+  const std::string out_path = dir.Path() + "/out", err_path = dir.Path() + "/err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  std::string in_path = dir.Write("in", std::vector<std::uint8_t>(input.begin(), input.end()));
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -74,16 +74,80 @@ RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+RunResult RunArbor(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                   const std::string& input, std::uint64_t address_space_bytes) {
+  RunResult result;
+  TempDir dir;
+  const std::string in_path = dir.Write("in", std::vector<std::uint8_t>(input.begin(), input.end()));
+  const pid_t pid = SpawnArbor(dir, args, environment, in_path, address_space_bytes, result.err);
+  if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exit_code = ExitCodeOf(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAll(out_path);
-  result.err = ReadAll(err_path);
+  result.out = ReadAll(dir.Path() + "/out");
+  result.err = ReadAll(dir.Path() + "/err");
   return result;
+}
+
+ArborProcess::ArborProcess(const std::vector<std::string>& args) : dir_(std::make_unique<TempDir>()) {
+  const std::string in_path = dir_->Write("in", {});
+  pid_ = SpawnArbor(*dir_, args, {}, in_path, 0, result_.err);
+  ended_ = pid_ <= 0;
+}
+
+ArborProcess::~ArborProcess() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  Reap(true);
+}
+
+void ArborProcess::Kill() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  Reap(true);
+}
+
+std::string ArborProcess::Out() const { return ReadAll(dir_->Path() + "/out"); }
+
+bool ArborProcess::Reap(bool block) {
+  if (ended_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, block ? 0 : WNOHANG) != pid_) return false;
+  ended_ = true;
+  result_.exit_code = ExitCodeOf(status);
+  return true;
+}
+
+bool ArborProcess::WaitFor(const std::string& text, Clock::time_point deadline) {
+  for (;;) {
+    const bool ended = Reap(false);
+    if (Out().find(text) != std::string::npos) return true;
+    if (ended || Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+RunResult ArborProcess::Wait(Clock::time_point deadline) {
+  while (!Reap(false) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  RunResult r = result_;
+  r.out = Out();
+  r.err += ReadAll(dir_->Path() + "/err");
+  return r;
 }
 
 }  // namespace arbor::test

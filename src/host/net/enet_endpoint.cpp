@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <random>
@@ -78,6 +79,10 @@ std::unique_ptr<EnetEndpoint> EnetEndpoint::Open(const EnetSettings& settings) {
 EnetEndpoint::EnetEndpoint(ENetHost* host, const EnetSettings& settings)
     : host_(host), settings_(settings), id_(RandomId()), tokens_at_(std::chrono::steady_clock::now()) {
   host_->intercept = Intercept;
+  // ENet seeds its connection ids from the host's address and the time in
+  // seconds: a new endpoint on the port of one that just ended could repeat
+  // its id, and the peer would take the new connect for a repeat of the old.
+  host_->randomSeed = static_cast<enet_uint32>(RandomId());
   host_->maximumPacketSize = kNetMaxPacket;
   // What a peer may make this endpoint hold while packets wait to be read
   // or to be put together from fragments.
@@ -89,8 +94,11 @@ EnetEndpoint::EnetEndpoint(ENetHost* host, const EnetSettings& settings)
   AllowMulticastLoop(Socket());
   if (settings_.discovery_port != 0) listener_.Open(settings_.discovery_port, kDiscoveryGroup);
   broadcasts_ = BroadcastAddresses();
-  if (std::find(broadcasts_.begin(), broadcasts_.end(), 0xFFFFFFFFu) == broadcasts_.end())
-    broadcasts_.push_back(0xFFFFFFFFu);
+  // Loopback's broadcast reaches every listener on this machine, also those
+  // of copies that found the port range taken and bound another port; it
+  // needs no multicast route.
+  for (const std::uint32_t ip : {0xFFFFFFFFu, kLoopbackBroadcast})
+    if (std::find(broadcasts_.begin(), broadcasts_.end(), ip) == broadcasts_.end()) broadcasts_.push_back(ip);
   answer_tokens_ = kAnswerBurst;
 }
 
@@ -207,6 +215,20 @@ bool EnetEndpoint::Poll(NetEvent& event) {
   return true;
 }
 
+// Sends acknowledgements and pings and reads datagrams, leaving what
+// arrived queued in ENet (which holds up to maximumWaitingData a peer, and
+// past that stops acknowledging, so that the sender resends later).
+void EnetEndpoint::Service() {
+  Servicing servicing(this);
+  for (int pass = 0; pass < kServicePasses && enet_host_service(host_, nullptr, 0) < 0; ++pass) ++malformed_;
+  ReadListener();
+}
+
+void EnetEndpoint::WaitForTraffic(std::uint32_t ms) {
+  pollfd fds[2] = {{Socket(), POLLIN, 0}, {listener_.Fd(), POLLIN, 0}};
+  poll(fds, listener_.IsOpen() ? 2 : 1, static_cast<int>(std::min<std::uint32_t>(ms, 1000)));
+}
+
 // One round of ENet's work (it reads at most 256 datagrams), the events it
 // gave, and the listener's datagrams: bounded, whatever arrives.
 void EnetEndpoint::Pump() {
@@ -233,6 +255,7 @@ void EnetEndpoint::Translate(const ENetEvent& event) {
     case ENET_EVENT_TYPE_CONNECT: {
       NetPeer id = PeerId(peer);
       if (id == 0 || !peers_.contains(id)) {  // one that reached us
+        DropStale(peer);
         id = next_peer_++;
         peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
         SetTimeouts(peer);
@@ -258,6 +281,23 @@ void EnetEndpoint::Translate(const ENetEvent& event) {
     }
     case ENET_EVENT_TYPE_NONE:
       break;
+  }
+}
+
+// A remote endpoint is one socket: an older connection from the address
+// and port that just connected again is one whose endpoint is gone (a copy
+// that ended without goodbye, its port now another's). Left to time out, it
+// would go on sending there, into the new connection's packets.
+void EnetEndpoint::DropStale(const ENetPeer* fresh) {
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& peer = host_->peers[i];
+    if (&peer == fresh || peer.state == ENET_PEER_STATE_DISCONNECTED || peer.address.host != fresh->address.host ||
+        peer.address.port != fresh->address.port)
+      continue;
+    const NetPeer id = PeerId(&peer);
+    if (id != 0 && peers_.erase(id) != 0) events_.push_back({NetEventKind::Disconnected, id, {}, {}});
+    peer.data = nullptr;
+    enet_peer_reset(&peer);
   }
 }
 

@@ -58,6 +58,8 @@ class EnetEndpoint final : public NetEndpoint {
   void Announce(std::span<const std::uint8_t> key, std::span<const std::uint8_t> announcement) override;
   void Discover(std::span<const std::uint8_t> key) override;
   bool Poll(NetEvent& event) override;
+  void Service() override;
+  void WaitForTraffic(std::uint32_t ms) override;
 
   std::uint16_t Port() const { return port_; }
   // Datagrams dropped because they were neither ENet's nor a well-formed
@@ -72,6 +74,7 @@ class EnetEndpoint final : public NetEndpoint {
   EnetEndpoint(_ENetHost* host, const EnetSettings& settings);
   void Pump();
   void Translate(const _ENetEvent& event);
+  void DropStale(const _ENetPeer* fresh);
   void ReadListener();
   void TakeDiscovery(DiscoveryMessage& message, const Ipv4Endpoint& from);
   void Answer(std::uint64_t sender, std::uint64_t round, const Ipv4Endpoint& to);

@@ -17,6 +17,7 @@ inline constexpr int kEndpointPorts = 24;
 // as broadcasts. Every endpoint listens there besides its own port.
 inline constexpr std::uint16_t kDiscoveryPort = 28139;
 inline constexpr std::uint32_t kDiscoveryGroup = 0xEFFF6E8B;  // 239.255.110.139, local scope
+inline constexpr std::uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
 
 struct Ipv4Endpoint {
   std::uint32_t ip = 0;  // host order: 127.0.0.1 is 0x7F000001

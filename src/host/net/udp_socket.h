@@ -32,6 +32,7 @@ class DiscoveryListener {
   // fail (no multicast route), which leaves broadcasts.
   bool Open(std::uint16_t port, std::uint32_t group);
   bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
   // The next waiting datagram into `buffer`, never blocking: its full size
   // (larger than the buffer when it was cut), or -1 when none waits.
   long Receive(std::span<std::uint8_t> buffer, Ipv4Endpoint& from);
