@@ -247,6 +247,65 @@ void PlainListElementWrite() {
   AdvanceIndex(list);
 }
 
+// ---- An index assignment and the write after it ----
+// Both commands of a quiet list, run as the two plain functions would run
+// them one after the other: the pair's head holds the largest local offset
+// of both; the write's head keeps its own.
+template <int P> inline constexpr int kShapeOfPair = P == 0 ? kNoTree : TreeShape(P - 1, kAnyOperand, kAnyOperand);
+
+template <int IndexShape>
+[[gnu::noinline]] void GeneralIndexThenWrite() {
+  GeneralSetListIndex<false, IndexShape>();
+  RunItem* const write = RunPointer;
+  RunPointer = write + 1;
+  write->function.command();
+}
+
+template <int V, int IndexShape, int Target, int WriteShape>
+void PlainIndexThenWrite() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<double>& numbers = g_values->numbers;
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(head, numbers)) [[unlikely]]
+      return GeneralIndexThenWrite<IndexShape>();
+  }
+  const LeafBases b(numbers, 0);
+  ListDescriptor& list = GlobalDescriptor(head.param2);
+  SetIndexTo(list, PlainAssigned<kLists<V>, IndexShape>(p, b));
+  const RunItem& write = *p++;
+  if constexpr (Target == kPairTargetElement) {
+    ListDescriptor& target = GlobalDescriptor(write.param2);
+    double* const at = numbers.Data() + write.param1 + target.index;
+    const double value = PlainAssigned<kLists<V>, WriteShape>(p, b);
+    RunPointer = p;
+    *at = value;
+    AdvanceIndex(target);
+  } else {
+    double* const at = Target == kPairTargetLocal ? numbers.Pointers()[1] - write.param1 : numbers.Data() + write.param1;
+    const double value = PlainAssigned<kLists<V>, WriteShape>(p, b);
+    RunPointer = p;
+    *at = value;
+  }
+}
+
+// By [variant][index shape][target][write shape]; a local target is always
+// framed.
+template <int N>
+constexpr CommandFunction PairOf() {
+  constexpr int kV = N / (kPairShapes * kPairTargets * kPairShapes);
+  constexpr int kIndex = N / (kPairTargets * kPairShapes) % kPairShapes;
+  constexpr int kTarget = N / kPairShapes % kPairTargets;
+  constexpr int kWrite = N % kPairShapes;
+  return PlainIndexThenWrite<kTarget == kPairTargetLocal ? (kV | 2) : kV, kShapeOfPair<kIndex>, kTarget,
+                             kShapeOfPair<kWrite>>;
+}
+template <int... N>
+constexpr std::array<CommandFunction, sizeof...(N)> PairTable(std::integer_sequence<int, N...>) {
+  return {PairOf<N>()...};
+}
+constexpr auto kPairs = PairTable(std::make_integer_sequence<int, 4 * kPairShapes * kPairTargets * kPairShapes>());
+
 template <int... S>
 constexpr std::array<NumberFunction, sizeof...(S)> TreeTable(std::integer_sequence<int, S...>) {
   return {TreeItem<S>...};
@@ -318,6 +377,11 @@ CommandFunction FusedSetListIndex(bool local, int shape, int plain) {
   }
   if (shape == kNoTree) return local ? SetListIndex<true, kNoTree> : SetListIndex<false, kNoTree>;
   return (local ? kLocalIndexes : kGlobalIndexes)[static_cast<std::size_t>(shape)];
+}
+
+CommandFunction PlainIndexThenWrite(int index_shape, int target, int write_shape, int plain) {
+  const int n = ((PlainVariant(plain) * kPairShapes + index_shape) * kPairTargets + target) * kPairShapes + write_shape;
+  return kPairs[static_cast<std::size_t>(n)];
 }
 
 CommandFunction FusedListElementWrite(int shape, int plain) {
