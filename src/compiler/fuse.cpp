@@ -132,16 +132,18 @@ struct PairPart {
   std::int32_t local = 0;
 };
 
-// The index assignment at `at` and the write at `next`, both commands of
-// the same quiet list, made one command if they fit a pair.
+// The command at `at` and the write at `next`, both of the same quiet list,
+// made one command if they fit a pair: the first an index assignment or a
+// write to a global list element.
 bool PairUp(std::int32_t at, std::int32_t next, const std::vector<PairPart>& parts) {
-  const PairPart& index = parts[static_cast<std::size_t>(at)];
+  const PairPart& first = parts[static_cast<std::size_t>(at)];
   const PairPart& write = parts[static_cast<std::size_t>(next)];
-  if (index.shape < 0 || index.target >= 0 || write.shape < 0 || write.target < 0) return false;
-  const std::int32_t local = std::max(index.local, write.local);
-  const int lists = ((index.plain | write.plain) & kPlainLists) != 0 ? kPlainLists : kPlainVariables;
+  const bool element = first.target == kPairTargetElement;
+  if (first.shape < 0 || (first.target >= 0 && !element) || write.shape < 0 || write.target < 0) return false;
+  const std::int32_t local = std::max(first.local, write.local);
+  const int lists = ((first.plain | write.plain) & kPlainLists) != 0 ? kPlainLists : kPlainVariables;
   RunItem& item = ItemAt(at);
-  item.function = PlainIndexThenWrite(index.shape, write.target, write.shape, lists | (local > 0 ? kPlainFramed : 0));
+  item.function = PlainPair(element, first.shape, write.target, write.shape, lists | (local > 0 ? kPlainFramed : 0));
   item.extra = HeadExtra(local);
   return true;
 }

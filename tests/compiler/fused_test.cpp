@@ -354,7 +354,7 @@ function main
     NumberVariable b
       NumberVariable w
 )"},
-    {"an index assignment and the write after it, in loop bodies and plain lists", R"(
+    {"index assignments and element writes paired with the write after them", R"(
 function main
   List
     NumberVariable w = 4
@@ -414,6 +414,10 @@ function main
               NumberVariable x
             NumberVariable r3
               NumberVariable v
+        NumberVariable v
+          Subtract
+            NumberVariable v
+            NumberVariable x
         NumberVariable i
           Add
             NumberVariable i
