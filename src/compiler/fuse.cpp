@@ -123,7 +123,32 @@ bool PlainAssignedAt(int shape, std::int32_t& at, PlainScan& scan) {
 // their heads, so the items are looked at from the last.
 constexpr std::int32_t kPlainBranch = -2;
 
-void MarkQuietSequences(std::vector<std::int32_t>& ends) {
+// A plain command that may join a pair (see PairUp): an index assignment to
+// a global list, or a write of a number variable or a global list element.
+struct PairPart {
+  int shape = -1;  // PairShape of its assigned value, -1: no part
+  int target = -1;  // kPairTarget of a write, -1: the index assignment
+  int plain = kNotPlain;
+  std::int32_t local = 0;
+};
+
+// The command at `at` and the write at `next`, both of the same quiet list,
+// made one command if they fit a pair: the first an index assignment or a
+// write to a global list element.
+bool PairUp(std::int32_t at, std::int32_t next, const std::vector<PairPart>& parts) {
+  const PairPart& first = parts[static_cast<std::size_t>(at)];
+  const PairPart& write = parts[static_cast<std::size_t>(next)];
+  const bool element = first.target == kPairTargetElement;
+  if (first.shape < 0 || (first.target >= 0 && !element) || write.shape < 0 || write.target < 0) return false;
+  const std::int32_t local = std::max(first.local, write.local);
+  const int lists = ((first.plain | write.plain) & kPlainLists) != 0 ? kPlainLists : kPlainVariables;
+  RunItem& item = ItemAt(at);
+  item.function = PlainPair(element, first.shape, write.target, write.shape, lists | (local > 0 ? kPlainFramed : 0));
+  item.extra = HeadExtra(local);
+  return true;
+}
+
+void MarkQuietSequences(std::vector<std::int32_t>& ends, const std::vector<PairPart>& parts) {
   const auto end_of = [&](std::int32_t at) { return at >= 0 && at < ItemCount() ? ends[static_cast<std::size_t>(at)] : -1; };
   for (std::int32_t i = ItemCount() - 1; i >= 0; --i) {
     RunItem& item = ItemAt(i);
@@ -142,7 +167,16 @@ void MarkQuietSequences(std::vector<std::int32_t>& ends) {
       std::vector<std::int32_t>& lengths = g_run_buffer.quiet_lengths;
       item.function = RunFunction(QuietCommandList);
       item.extra = static_cast<std::int32_t>(lengths.size());
-      for (std::int32_t c = i + 1; c < at; c = end_of(c)) lengths.push_back(end_of(c) - c);
+      for (std::int32_t c = i + 1; c < at; c = end_of(c)) {
+        const std::int32_t next = end_of(c);
+        if (next < at && PairUp(c, next, parts)) {
+          --item.param1;
+          lengths.push_back(end_of(next) - c);
+          c = next;
+        } else {
+          lengths.push_back(next - c);
+        }
+      }
       end = at;
     }
   }
@@ -168,6 +202,7 @@ void FuseItems() {
   // below a head get theirs only after the head was looked at, so a leaf
   // check never mistakes one for a leaf code.
   std::vector<std::int32_t> quiet_ends(g_fuse_items ? static_cast<std::size_t>(ItemCount()) : 0, -1);
+  std::vector<PairPart> parts(quiet_ends.size());
   for (std::int32_t i = 0; g_fuse_items && i < ItemCount(); ++i) {
     RunItem& item = ItemAt(i);
     PlainScan scan;
@@ -183,6 +218,7 @@ void FuseItems() {
       if (plain != kNotPlain) {
         item.extra = HeadExtra(scan.local);
         quiet_end = end;
+        parts[static_cast<std::size_t>(i)] = {PairShape(shape), is_local ? kPairTargetLocal : kPairTargetGlobal, plain, scan.local};
       }
     } else if (Is(item, list_write)) {
       const int shape = TreeShapeAt(i + 1);
@@ -191,14 +227,17 @@ void FuseItems() {
       if (plain != kNotPlain) {
         item.extra = HeadExtra(scan.local);
         quiet_end = end;
+        parts[static_cast<std::size_t>(i)] = {PairShape(shape), kPairTargetElement, plain, scan.local};
       }
     } else if (Is(item, SetListIndexGlobal) || Is(item, SetListIndexLocal)) {
       const int shape = TreeShapeAt(i + 1);
       const int plain = scan.Result(PlainAssignedAt(shape, end, scan));
-      item.function = FusedSetListIndex(Is(item, SetListIndexLocal), shape, plain);
+      const bool local = Is(item, SetListIndexLocal);
+      item.function = FusedSetListIndex(local, shape, plain);
       if (plain != kNotPlain) {
         item.extra = HeadExtra(scan.local);
         quiet_end = end;
+        if (!local) parts[static_cast<std::size_t>(i)] = {PairShape(shape), -1, plain, scan.local};
       }
     } else if (BinaryOp(i) >= 0) {
       const int shape = TreeShapeAt(i);
@@ -226,7 +265,7 @@ void FuseItems() {
       }
     }
   }
-  if (g_fuse_items) MarkQuietSequences(quiet_ends);
+  if (g_fuse_items) MarkQuietSequences(quiet_ends, parts);
   g_run_buffer.number_ends.clear();
   g_run_buffer.number_ends.shrink_to_fit();
 }

@@ -247,6 +247,78 @@ void PlainListElementWrite() {
   AdvanceIndex(list);
 }
 
+// ---- An index assignment or element write and the write after it ----
+// Both commands of a quiet list, run as the two plain functions would run
+// them one after the other: the pair's head holds the largest local offset
+// of both; the second command's head keeps its own.
+template <int P> inline constexpr int kShapeOfPair = P == 0 ? kNoTree : TreeShape(P - 1, kAnyOperand, kAnyOperand);
+
+template <bool Element, int FirstShape>
+[[gnu::noinline]] void GeneralPair() {
+  if constexpr (Element) GeneralListElementWrite<FirstShape>();
+  else GeneralSetListIndex<false, FirstShape>();
+  RunItem* const second = RunPointer;
+  RunPointer = second + 1;
+  second->function.command();
+}
+
+// The write whose head is `write`, `p` past it.
+template <bool Lists, int Target, int Shape>
+[[gnu::always_inline]] inline void PlainWriteAt(const RunItem& write, RunItem*& p, ValueList<double>& numbers,
+                                                const LeafBases& b) {
+  if constexpr (Target == kPairTargetElement) {
+    ListDescriptor& list = GlobalDescriptor(write.param2);
+    double* const at = numbers.Data() + write.param1 + list.index;
+    const double value = PlainAssigned<Lists, Shape>(p, b);
+    *at = value;
+    AdvanceIndex(list);
+  } else {
+    double* const at = Target == kPairTargetLocal ? numbers.Pointers()[1] - write.param1 : numbers.Data() + write.param1;
+    *at = PlainAssigned<Lists, Shape>(p, b);
+  }
+}
+
+template <int V, bool Element, int FirstShape, int Target, int WriteShape>
+void PlainPair() {
+  RunItem* p = RunPointer;
+  const RunItem& head = p[-1];
+  ValueList<double>& numbers = g_values->numbers;
+  if constexpr (kFramed<V>) {
+    if (!FrameReaches(head, numbers)) [[unlikely]]
+      return GeneralPair<Element, FirstShape>();
+  }
+  const LeafBases b(numbers, 0);
+  if constexpr (Element) {
+    PlainWriteAt<kLists<V>, kPairTargetElement, FirstShape>(head, p, numbers, b);
+  } else {
+    ListDescriptor& list = GlobalDescriptor(head.param2);
+    SetIndexTo(list, PlainAssigned<kLists<V>, FirstShape>(p, b));
+  }
+  const RunItem& write = *p++;
+  PlainWriteAt<kLists<V>, Target, WriteShape>(write, p, numbers, b);
+  RunPointer = p;
+}
+
+// By [variant][first][first shape][target][write shape]; a local target is
+// always framed.
+inline constexpr int kPairFirsts = 2;
+template <int N>
+constexpr CommandFunction PairOf() {
+  constexpr int kWrite = N % kPairShapes;
+  constexpr int kTarget = N / kPairShapes % kPairTargets;
+  constexpr int kFirstShape = N / (kPairTargets * kPairShapes) % kPairShapes;
+  constexpr int kFirst = N / (kPairShapes * kPairTargets * kPairShapes) % kPairFirsts;
+  constexpr int kV = N / (kPairFirsts * kPairShapes * kPairTargets * kPairShapes);
+  return PlainPair<kTarget == kPairTargetLocal ? (kV | 2) : kV, kFirst == 1, kShapeOfPair<kFirstShape>, kTarget,
+                   kShapeOfPair<kWrite>>;
+}
+template <int... N>
+constexpr std::array<CommandFunction, sizeof...(N)> PairTable(std::integer_sequence<int, N...>) {
+  return {PairOf<N>()...};
+}
+constexpr auto kPairs =
+    PairTable(std::make_integer_sequence<int, 4 * kPairFirsts * kPairShapes * kPairTargets * kPairShapes>());
+
 template <int... S>
 constexpr std::array<NumberFunction, sizeof...(S)> TreeTable(std::integer_sequence<int, S...>) {
   return {TreeItem<S>...};
@@ -318,6 +390,14 @@ CommandFunction FusedSetListIndex(bool local, int shape, int plain) {
   }
   if (shape == kNoTree) return local ? SetListIndex<true, kNoTree> : SetListIndex<false, kNoTree>;
   return (local ? kLocalIndexes : kGlobalIndexes)[static_cast<std::size_t>(shape)];
+}
+
+CommandFunction PlainPair(bool element, int first_shape, int target, int write_shape, int plain) {
+  const int first = element ? 1 : 0;
+  const int n =
+      (((PlainVariant(plain) * kPairFirsts + first) * kPairShapes + first_shape) * kPairTargets + target) * kPairShapes +
+      write_shape;
+  return kPairs[static_cast<std::size_t>(n)];
 }
 
 CommandFunction FusedListElementWrite(int shape, int plain) {

@@ -46,6 +46,22 @@ CommandFunction FusedSetListIndex(bool local, int shape, int plain);
 // The assignment to an element of a global list (param1 its first element,
 // param2 its descriptor).
 CommandFunction FusedListElementWrite(int shape, int plain);
+// A plain index assignment to a global list or write to an element of one
+// (`element`), and the plain write after it in a quiet command list, in one
+// call: `first_shape` and `write_shape` are pair shapes (PairShape),
+// `target` one of the kPairTarget values, `plain` covers the leaves of both.
+inline constexpr int kPairShapes = 4;
+inline constexpr int kPairTargetGlobal = 0, kPairTargetLocal = 1, kPairTargetElement = 2, kPairTargets = 3;
+// kNoTree gives 0, a tree of one operator over two operands that are no
+// trees 1 + its operator, any other shape -1.
+inline constexpr int PairShape(int shape) {
+  if (shape == kNoTree) return 0;
+  for (int op = 0; op < kOpCount; ++op) {
+    if (shape == TreeShape(op, kAnyOperand, kAnyOperand)) return 1 + op;
+  }
+  return -1;
+}
+CommandFunction PlainPair(bool element, int first_shape, int target, int write_shape, int plain);
 // Comparisons of two plain leaves in a loop or a branch.
 CommandFunction PlainWhile(int test, int plain);
 CommandFunction PlainIfElse(int test, int plain);

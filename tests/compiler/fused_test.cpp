@@ -354,6 +354,103 @@ function main
     NumberVariable b
       NumberVariable w
 )"},
+    {"index assignments and element writes paired with the write after them", R"(
+function main
+  List
+    NumberVariable w = 4
+    ListSize
+      3
+    ListIndex = 0
+    ListStep = 2
+  NumberVariable i = -7
+  NumberVariable x = 0
+  do
+    NumberVariable nan
+      Sqrt
+        -1
+    WhileLoop
+      WhileCondition
+        NumLess
+          NumberVariable i
+          9
+      LoopBody
+        ListIndex v
+          Subtract
+            NumberVariable i
+            1
+        NumberVariable r1
+          Add
+            NumberVariable r1
+            NumberVariable v
+        ListIndex v
+          NumberVariable i
+        NumberVariable v
+          Multiply
+            NumberVariable v
+            NumberVariable i
+        ListIndex v
+          Add
+            NumberVariable v
+            NumberVariable i
+        NumberVariable x
+          Subtract
+            NumberVariable v
+            NumberVariable v
+        ListIndex v
+          Multiply
+            NumberVariable x
+            0.5
+        NumberVariable r2
+          Add
+            NumberVariable r2
+            NumberVariable v
+        IfElse
+          IfCondition
+            NumGreaterOrEqual
+              NumberVariable x
+              3
+          ThenBranch
+            ListIndex v
+              NumberVariable x
+            NumberVariable r3
+              NumberVariable v
+        NumberVariable v
+          Subtract
+            NumberVariable v
+            NumberVariable x
+        NumberVariable i
+          Add
+            NumberVariable i
+            1
+    IfElse
+      IfCondition
+        NumLess
+          NumberVariable a
+          100
+      ThenBranch
+        ListIndex v
+          NumberVariable nan
+        NumberVariable r4
+          NumberVariable v
+        ListIndex v
+          1e300
+        NumberVariable v
+          Add
+            NumberVariable a
+            NumberVariable x
+        ListIndex v
+          -2147483649
+        NumberVariable b
+          NumberVariable v
+    ListIndex w
+      NumberVariable i
+    NumberVariable w
+      NumberVariable v
+    NumberVariable a
+      Add
+        NumberVariable a
+        NumberVariable w
+)"},
     {"plain leaves: constants, globals, locals in frames, stepping list elements", R"(
 function main
   NumberVariable k = 0
