@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "comm/name_lines.h"
 #include "sound/output_gains.h"
 
 namespace arbor {
@@ -15,15 +16,6 @@ namespace {
 bool SameName(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string JoinLines(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += "\r\n";
-    out += name;
-  }
-  return out;
 }
 
 std::vector<MixerLine>& Lines() { return g_mixer.device.lines; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "comm/name_lines.h"
 #include "host/host.h"
 #include "interp/waits.h"
 #include "values/byte_order.h"
@@ -13,19 +14,6 @@
 namespace arbor {
 
 NetSession g_net;
-
-namespace {
-
-std::string JoinLines(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += "\r\n";
-    out += name;
-  }
-  return out;
-}
-
-}  // namespace
 
 NetSession::NetSession(Network* network) : fixed_network_(network) { Reset(); }
 
